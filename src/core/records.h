@@ -1,0 +1,84 @@
+// The shared records of the data files, the replies and the report, with their
+// JSON forms: compact (replies), pretty (data files), and readers from JSON text
+// (failures carry " at line L column C") or from an already parsed value
+// (failures carry no position).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/error.h"
+#include "core/text/datetime.h"
+
+namespace oh {
+
+enum class IntegrityStatus { Verified, Compromised, Unknown, Scanning };
+enum class FileStatus { Verified, Modified, New, Deleted, Unknown };
+
+std::string_view json_name(IntegrityStatus status);  // "verified" ...
+std::string_view debug_name(IntegrityStatus status);  // "Verified" ...
+std::string_view json_name(FileStatus status);
+
+struct Settings {
+    bool auto_scan = false;
+    uint32_t scan_interval_minutes = 60;
+    bool notify_on_change = true;
+    bool notify_on_scan_complete = true;
+    std::vector<std::string> exclude_patterns;
+    std::string hash_algorithm = "sha256";
+    bool preserve_event_chain = true;
+    uint64_t max_event_history = 10000;
+
+    static Settings defaults();
+
+    std::string to_json() const;         // compact
+    std::string to_json_pretty() const;  // settings.json
+    static Result<Settings> from_json(std::string_view text);
+    static std::expected<Settings, std::string> from_json_value(const nlohmann::json& value);
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+struct ProtectedPath {
+    std::string id;
+    std::string path;
+    DateTime added_at;
+    std::optional<DateTime> last_scan;
+    uint64_t file_count = 0;
+    IntegrityStatus status = IntegrityStatus::Unknown;
+    std::optional<std::string> merkle_root;
+
+    std::string to_json() const;
+    std::string to_json_pretty() const;
+    std::string fmt_debug() const;            // one-line debug form
+    std::string fmt_debug_multiline() const;  // multi-line debug form, at the start of a line
+
+    static std::string list_to_json(const std::vector<ProtectedPath>& list);
+    static std::string list_to_json_pretty(const std::vector<ProtectedPath>& list);  // protected_paths.json
+    static Result<std::vector<ProtectedPath>> list_from_json(std::string_view text);
+
+    friend bool operator==(const ProtectedPath&, const ProtectedPath&) = default;
+};
+
+struct FileEntry {
+    std::string path;
+    std::string relative_path;
+    std::string hash;
+    uint64_t size = 0;
+    DateTime modified;
+    FileStatus status = FileStatus::Unknown;
+
+    std::string to_json_pretty() const;
+    static std::string list_to_json_pretty(const std::vector<FileEntry>& list);  // a manifest file
+    static Result<std::vector<FileEntry>> list_from_json(std::string_view text);
+
+    friend bool operator==(const FileEntry&, const FileEntry&) = default;
+};
+
+}  // namespace oh
