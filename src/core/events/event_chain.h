@@ -1,0 +1,65 @@
+// The event chain: the audit trail in event_chain.json, loaded whole for one
+// operation, appended to (every append rewrites the whole file) and dropped.
+// It has no lock of its own: callers hold the application-state lock around
+// load, appends and drop.
+//
+//   auto chain = EventChain::load(data_dir, settings.max_event_history);
+//   auto event = chain->add_event(EventType::PathAdded, Severity::Info, msg, data, key);
+//   ChainVerification check = chain->verify(key);
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+#include "core/events/chain_event.h"
+#include "core/events/chain_views.h"
+#include "core/events/event_kinds.h"
+
+namespace oh {
+
+class SigningKey;
+
+class EventChain {
+public:
+    static constexpr const char* file_name = "event_chain.json";
+
+    // Reads <data_dir>/event_chain.json. A missing file is an empty chain (and
+    // nothing is created). Io when the file cannot be read or is not UTF-8,
+    // Serialization when its JSON is refused. No hash, link or signature is
+    // checked here.
+    static Result<EventChain> load(const std::filesystem::path& data_dir, uint64_t max_events);
+
+    // A chain in memory for the given file (nothing is read or written).
+    EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events = {});
+
+    // Appends one event linked to the last one, signed when a key is given,
+    // trims the oldest beyond max_events, and rewrites the file atomically.
+    // Returns the appended event, even when trimming dropped it. On a failed
+    // write the event stays in events() and the error is returned.
+    Result<ChainEvent> add_event(EventType event_type, Severity severity, std::string message,
+                                 std::optional<nlohmann::json> data, const SigningKey* signing_key = nullptr);
+
+    // Recomputes every hash and checks every link; with a key, also checks
+    // every event's signature against the key's public half. Never fails: a
+    // damaged event is reported in the errors.
+    ChainVerification verify(const SigningKey* signing_key = nullptr) const;
+
+    ChainStats stats() const;
+
+    const std::vector<ChainEvent>& events() const { return events_; }
+    const std::filesystem::path& file_path() const { return file_path_; }
+    uint64_t max_events() const { return max_events_; }
+
+private:
+    std::vector<ChainEvent> events_;
+    std::filesystem::path file_path_;
+    uint64_t max_events_ = 0;
+};
+
+}  // namespace oh
