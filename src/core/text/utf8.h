@@ -1,0 +1,25 @@
+// UTF-8 decoding and encoding. Ill-formed input decodes as U+FFFD, one per
+// maximal ill-formed subsequence (the Unicode and WHATWG rule), so every text
+// can be shown and stored as valid UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace oh::utf8 {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes the code point starting at `position` and moves `position` past it.
+// Requires position < text.size().
+char32_t decode_next(std::string_view text, size_t& position);
+
+void append(std::string& out, char32_t code_point);
+
+bool is_valid(std::string_view text);
+
+// The text with every ill-formed subsequence replaced by U+FFFD.
+std::string to_valid_lossy(std::string_view text);
+
+}  // namespace oh::utf8
