@@ -1,0 +1,139 @@
+#include "core/integrity/directory_walker.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/error.h"
+#include "core/text/utf8.h"
+
+namespace oh {
+namespace {
+
+std::string io_error_for(const std::string& path, int error_number) {
+    return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " + AppError::os_error_text(error_number);
+}
+
+WalkEntry::Type type_of_mode(mode_t mode) {
+    if (S_ISDIR(mode)) return WalkEntry::Type::Directory;
+    if (S_ISLNK(mode)) return WalkEntry::Type::Symlink;
+    return WalkEntry::Type::Other;
+}
+
+}  // namespace
+
+DirectoryWalker::DirectoryWalker(std::string root, bool follow_links)
+    : root_(std::move(root)), follow_links_(follow_links) {
+    // No separator is added after a root that already ends in one.
+    relative_offset_ = root_.ends_with('/') ? root_.size() : root_.size() + 1;
+}
+
+std::string DirectoryWalker::join(const std::string& directory, const std::string& name) const {
+    std::string path = directory;
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    return path;
+}
+
+std::optional<WalkItem> DirectoryWalker::next() {
+    if (!started_) {
+        started_ = true;
+        return start();
+    }
+    if (pending_descent_) {
+        Descent descent = std::move(*pending_descent_);
+        pending_descent_.reset();
+        if (auto item = enter(descent)) return item;
+    }
+    while (!stack_.empty()) {
+        Frame& frame = stack_.back();
+        if (frame.next_child == frame.children.size()) {
+            stack_.pop_back();
+            continue;
+        }
+        const Child& child = frame.children[frame.next_child++];
+        if (auto item = visit(frame, child)) return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<WalkItem> DirectoryWalker::start() {
+    struct stat link_info{};
+    if (lstat(root_.c_str(), &link_info) != 0) return WalkItem{std::nullopt, io_error_for(root_, errno)};
+    WalkEntry entry{root_, root_.size(), 0, type_of_mode(link_info.st_mode)};
+    bool descend = entry.type == WalkEntry::Type::Directory;
+    if (entry.type == WalkEntry::Type::Symlink) {
+        struct stat target{};
+        if (stat(root_.c_str(), &target) != 0) return WalkItem{std::move(entry), {}};
+        descend = S_ISDIR(target.st_mode);
+        if (follow_links_) entry.type = type_of_mode(target.st_mode);
+    }
+    if (descend) pending_descent_ = Descent{root_, 0};
+    return WalkItem{std::move(entry), {}};
+}
+
+// Reads the whole listing of a directory and puts it on the stack; a failure is
+// the directory's one error item.
+std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
+    DIR* directory = opendir(descent.path.c_str());
+    if (directory == nullptr) return WalkItem{std::nullopt, io_error_for(descent.path, errno)};
+    Frame frame{descent.path, descent.depth, {}, 0, 0, 0};
+    struct stat info{};
+    if (fstat(dirfd(directory), &info) == 0) {
+        frame.device = info.st_dev;
+        frame.inode = info.st_ino;
+    }
+    std::optional<WalkItem> failure;
+    for (;;) {
+        errno = 0;
+        const dirent* record = readdir(directory);
+        if (record == nullptr) {
+            if (errno != 0) failure = WalkItem{std::nullopt, io_error_for(descent.path, errno)};
+            break;
+        }
+        std::string name(record->d_name);
+        if (name == "." || name == "..") continue;
+        frame.children.push_back(Child{std::move(name), record->d_type});
+    }
+    closedir(directory);
+    // What was listed before a read failure is still walked, after the error item.
+    stack_.push_back(std::move(frame));
+    return failure;
+}
+
+std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child& child) {
+    std::string path = join(parent.path, child.name);
+    WalkEntry::Type type;
+    switch (child.dirent_type) {
+        case DT_DIR: type = WalkEntry::Type::Directory; break;
+        case DT_LNK: type = WalkEntry::Type::Symlink; break;
+        case DT_UNKNOWN: {
+            struct stat info{};
+            if (lstat(path.c_str(), &info) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
+            type = type_of_mode(info.st_mode);
+            break;
+        }
+        default: type = WalkEntry::Type::Other; break;
+    }
+    const size_t depth = parent.depth + 1;
+    if (type == WalkEntry::Type::Symlink && follow_links_) {
+        struct stat target{};
+        if (stat(path.c_str(), &target) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
+        type = type_of_mode(target.st_mode);
+        if (type == WalkEntry::Type::Directory) {
+            for (const Frame& ancestor : stack_) {
+                if (ancestor.device == target.st_dev && ancestor.inode == target.st_ino) {
+                    return WalkItem{std::nullopt, "File system loop found: " + utf8::to_valid_lossy(path) +
+                                                      " points to an ancestor " +
+                                                      utf8::to_valid_lossy(ancestor.path)};
+                }
+            }
+        }
+    }
+    if (type == WalkEntry::Type::Directory) pending_descent_ = Descent{path, depth};
+    const size_t offset = relative_offset_;
+    return WalkItem{WalkEntry{std::move(path), offset, depth, type}, {}};
+}
+
+}  // namespace oh

@@ -1,0 +1,15 @@
+// The exclusion test of the walk. A pattern starting with '*' matches a path
+// text ending in the rest of the pattern; any other pattern matches a path text
+// that contains it; the empty pattern matches everything. Byte-exact, on the
+// whole path text (root included), not on the name alone.
+#pragma once
+
+#include <string_view>
+
+#include "core/integrity/scan_config.h"
+
+namespace oh {
+
+bool should_exclude(const ScanConfig& config, std::string_view path_text);
+
+}  // namespace oh

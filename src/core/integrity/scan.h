@@ -1,0 +1,55 @@
+// The integrity check of one protected directory: walk it, compare every file
+// with the previous manifest, count verified, modified, new and deleted files,
+// compute the merkle root and decide verified or compromised (modified or
+// deleted files compromise; new files alone do not).
+//
+// The outcome also carries the list of entries that the walk produced: the
+// scan commands store exactly that list as the directory's new manifest, so a
+// file changed during a scan can never slip into the baseline unreported.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/integrity/diagnostics.h"
+#include "core/integrity/scan_config.h"
+#include "core/records.h"
+
+namespace oh {
+
+struct ScanResult {
+    std::string path_id;
+    std::string path;
+    IntegrityStatus status = IntegrityStatus::Unknown;
+    uint64_t total_files = 0;
+    uint64_t verified_files = 0;
+    uint64_t modified_files = 0;
+    uint64_t new_files = 0;
+    uint64_t deleted_files = 0;
+    std::optional<std::string> merkle_root;
+    uint64_t scan_duration_ms = 0;
+    std::vector<std::string> errors;
+
+    // Compact JSON, all eleven members in this order.
+    std::string to_json() const;
+    static std::string list_to_json(const std::vector<ScanResult>& results);
+
+    friend bool operator==(const ScanResult&, const ScanResult&) = default;
+};
+
+struct ScanOutcome {
+    ScanResult result;
+    std::vector<FileEntry> entries;  // the walk's list, in walk order, every status Unknown
+};
+
+// Only `id` and `path` of the protected directory are used. `previous_manifest`
+// null means there is none (every file is new); an empty one counts the same way.
+// Fails with the walk's error.
+Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
+                                        const std::vector<FileEntry>* previous_manifest,
+                                        const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
+
+}  // namespace oh

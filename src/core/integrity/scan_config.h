@@ -1,0 +1,26 @@
+// The options of one directory walk. Every walk the program makes uses
+// ScanConfig::standard: files over 100 MiB are left out, links below the root
+// are not followed, and the exclusion patterns are the user's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace oh {
+
+// 100 MiB: a file of exactly this size is still scanned, one byte more is not.
+inline constexpr uint64_t kMaxScannedFileSize = 104857600;
+
+struct ScanConfig {
+    std::optional<uint64_t> max_file_size;   // a file larger than this is left out
+    std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
+    bool follow_symlinks = false;              // links below the root; the root is always followed
+
+    static ScanConfig standard(std::vector<std::string> exclude_patterns) {
+        return ScanConfig{kMaxScannedFileSize, std::move(exclude_patterns), false};
+    }
+};
+
+}  // namespace oh

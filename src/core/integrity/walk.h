@@ -1,0 +1,25 @@
+// The walk of one protected directory (or of a single file): one FileEntry per
+// file, in walk order, with its SHA-256 digest, size and last-write time.
+// Excluded entries are left out (an excluded directory is not entered), as are
+// files over the size limit, and files that cannot be hashed (with a
+// "Hash error for " line). Directories that cannot be listed give a
+// "Walk error: " line and the walk goes on. Paths are joined with "/".
+//
+// Fails with PathNotFound (the root text) when the root cannot be examined, and
+// with Io when a hashed file's metadata can no longer be read.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/integrity/diagnostics.h"
+#include "core/integrity/scan_config.h"
+#include "core/records.h"
+
+namespace oh {
+
+Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root,
+                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
+
+}  // namespace oh
