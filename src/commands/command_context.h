@@ -1,0 +1,15 @@
+// What a command body is given: the shared state and the platform ports.
+#pragma once
+
+#include "commands/ports.h"
+
+namespace oh {
+
+struct SharedState;
+
+struct CommandContext {
+    SharedState& shared;
+    Ports ports;
+};
+
+}  // namespace oh
