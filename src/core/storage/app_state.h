@@ -1,0 +1,66 @@
+// The one application state: the protected directories, the settings, the
+// manifests of the last scans and the signing key, with three values that live
+// in memory only (overall status, time of the last scan, chain validity).
+//
+// load() builds it from the data directory (creating the directory, and the
+// signing key on first start); save() writes protected_paths.json,
+// settings.json and one manifests/<id>.json per manifest, each file replaced
+// atomically. The changing operations save after every change and keep the
+// change in memory when the save fails. All of it runs under the command
+// layer's state lock.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.h"
+#include "core/records.h"
+#include "core/text/datetime.h"
+
+namespace oh {
+
+class SigningKey;
+
+struct AppState {
+    std::vector<ProtectedPath> protected_paths;  // in the order they were added
+    Settings settings = Settings::defaults();
+    IntegrityStatus integrity_status = IntegrityStatus::Unknown;
+    std::optional<DateTime> last_scan_time;
+    bool event_chain_valid = true;
+    std::filesystem::path data_dir;
+    // Protected directory id -> the entries of its last scan. Ids of removed
+    // directories may stay here; their files are never deleted.
+    std::unordered_map<std::string, std::vector<FileEntry>> manifests;
+    // Absent when signing_key.bin holds a secret of the wrong length; events are
+    // then stored unsigned. Shared by copies of the state; never replaced.
+    std::shared_ptr<const SigningKey> signing_key;
+
+    // The state of the user's data directory; Storage "Failed to determine data
+    // directory" when the user folders cannot be found.
+    static Result<AppState> load();
+    // The same for a given data directory.
+    static Result<AppState> load_from(const std::filesystem::path& data_dir);
+
+    Result<void> save() const;
+
+    // The path text is stored exactly as given. PathNotFound (the text) when it
+    // cannot be examined; InvalidOperation "Path already protected" when the same
+    // text is protected already.
+    Result<ProtectedPath> add_protected_path(const std::string& path);
+
+    // Removes every directory with this id and its in-memory manifest;
+    // PathNotFound (the id) when there is none.
+    Result<void> remove_protected_path(const std::string& id);
+
+    // Records a scan on the first directory with this id and saves; an unknown
+    // id changes nothing and succeeds.
+    Result<void> record_scan_result(const std::string& id, uint64_t file_count,
+                                    std::optional<std::string> merkle_root, IntegrityStatus status);
+};
+
+}  // namespace oh
