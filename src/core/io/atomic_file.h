@@ -1,0 +1,30 @@
+// Whole-file reads and crash-safe whole-file writes. A write goes to a temporary
+// file in the same folder, is flushed to disk and then renamed over the target,
+// so a reader (or the next start after a crash) sees either the old content or
+// the new, never a truncated file. Failures are Io errors carrying the failing
+// call's "<strerror text> (os error N)".
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace oh {
+
+// Replaces the file at `path` with `bytes`. On any failure the old file is left
+// as it was and the temporary file is removed. `mode` applies to a new file
+// (minus the umask); use 0600 for secrets.
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+
+// The whole content of the file at `path`.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// The whole content of a text file; content that is not valid UTF-8 fails as Io
+// with "stream did not contain valid UTF-8".
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
+}  // namespace oh

@@ -1,0 +1,115 @@
+#include "core/io/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace oh {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "oh-atomic-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Every name in the folder: a failed or finished write must leave no temporary behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, WritesANewFileAndReadsItBack) {
+    const std::string bytes("line one\nline two\0binary", 24);
+    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", bytes).has_value());
+    auto read = read_file(dir_ / "a.json");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
+}
+
+TEST_F(AtomicFileTest, ReplacesTheWholeOldContent) {
+    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", std::string(100'000, 'x')).has_value());
+    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", "short").has_value());
+    EXPECT_EQ(read_file(dir_ / "a.json").value(), "short");
+    ASSERT_TRUE(write_file_atomic(dir_ / "a.json", "").has_value());
+    EXPECT_EQ(read_file(dir_ / "a.json").value(), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
+}
+
+TEST_F(AtomicFileTest, GivesANewFileTheRequestedMode) {
+    const mode_t old_mask = umask(022);
+    ASSERT_TRUE(write_file_atomic(dir_ / "secret.bin", "k", 0600).has_value());
+    ASSERT_TRUE(write_file_atomic(dir_ / "plain.json", "{}").has_value());
+    umask(old_mask);
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ / "secret.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir_ / "plain.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(AtomicFileTest, AFailedRenameKeepsTheTargetAndRemovesTheTemporary) {
+    fs::create_directory(dir_ / "target");
+    std::ofstream(dir_ / "target" / "inside") << "keep";
+    auto written = write_file_atomic(dir_ / "target", "new");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind(), AppError::Kind::Io);
+    EXPECT_EQ(written.error().message(), AppError::os_error_text(EISDIR));
+    EXPECT_EQ(names(), std::vector<std::string>{"target"});
+    EXPECT_EQ(read_file(dir_ / "target" / "inside").value(), "keep");
+}
+
+struct FailureCase {
+    const char* name;
+    std::string relative;  // inside the test folder
+    bool write;
+    std::string message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileFailures : public AtomicFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AtomicFileFailures, FailAsIoWithTheSystemText) {
+    const FailureCase& c = GetParam();
+    fs::create_directory(dir_ / "folder");
+    const fs::path path = dir_ / fs::path(c.relative);
+    auto error = c.write ? write_file_atomic(path, "x").error() : read_file(path).error();
+    EXPECT_EQ(error.display(), "IO error: " + c.message);
+    EXPECT_EQ(names(), std::vector<std::string>{"folder"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtomicFileFailures,
+    ::testing::Values(
+        FailureCase{"WriteIntoMissingFolder", "missing/a.json", true, "No such file or directory (os error 2)"},
+        FailureCase{"WriteWithNulInName", std::string("a\0b", 3), true, "file name contained an unexpected NUL byte"},
+        FailureCase{"ReadMissing", "missing.json", false, "No such file or directory (os error 2)"},
+        FailureCase{"ReadDirectory", "folder", false, "Is a directory (os error 21)"},
+        FailureCase{"ReadWithNulInName", std::string("folder\0x", 8), false,
+                    "file name contained an unexpected NUL byte"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AtomicFileTest, ReadTextRefusesInvalidUtf8) {
+    ASSERT_TRUE(write_file_atomic(dir_ / "bad.json", "{\"a\": \"\xC3\x28\"}").has_value());
+    ASSERT_TRUE(write_file_atomic(dir_ / "good.json", "{\"a\": \"\xC3\xA9\"}").has_value());
+    EXPECT_EQ(read_text_file(dir_ / "bad.json").error().display(), "IO error: stream did not contain valid UTF-8");
+    EXPECT_EQ(read_text_file(dir_ / "good.json").value(), "{\"a\": \"\xC3\xA9\"}");
+}
+
+}  // namespace
+}  // namespace oh
