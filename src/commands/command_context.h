@@ -8,7 +8,7 @@ namespace oh {
 struct SharedState;
 
 struct CommandContext {
-    SharedState& shared;
+    SharedState* shared;  // never null for the seventeen commands
     Ports ports;
 };
 

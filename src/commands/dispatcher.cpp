@@ -44,7 +44,7 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
     if (!entry) return false;
     // The task keeps the state alive on its own; nothing waits for it.
     pool_.submit([entry, state = state_, ports = ports_, args = std::move(args), responder]() mutable {
-        CommandContext context{*state, ports};
+        CommandContext context{state.get(), ports};
         responder.answer(run_guarded(*entry, args, context));
     });
     return true;
@@ -53,7 +53,7 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
 CommandReply Dispatcher::run_now(const std::string& name, const CommandArgs& args) {
     const CommandEntry* entry = find(name);
     if (!entry) return CommandReply::failure(command_not_found_text(name));
-    CommandContext context{*state_, ports_};
+    CommandContext context{state_.get(), ports_};
     return run_guarded(*entry, args, context);
 }
 

@@ -1,0 +1,119 @@
+#include "commands/state_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace oh {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until `condition` holds, giving up after a generous bound so a broken
+// lock fails the test instead of hanging it.
+template <class Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+TEST(StateLock, SharedHoldersRunTogether) {
+    StateLock lock;
+    std::atomic<int> inside{0};
+    std::atomic<bool> both_seen{false};
+    auto reader = [&] {
+        SharedGuard guard(lock);
+        ++inside;
+        if (eventually([&] { return inside.load() == 2; })) both_seen = true;
+    };
+    std::thread a(reader), b(reader);
+    a.join();
+    b.join();
+    EXPECT_TRUE(both_seen);
+}
+
+TEST(StateLock, ExclusiveWaitsForRunningReader) {
+    StateLock lock;
+    std::atomic<bool> writer_done{false};
+    auto reader = std::make_unique<SharedGuard>(lock);
+    std::thread writer([&] {
+        ExclusiveGuard guard(lock);
+        writer_done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return lock.waiting_writers() == 1; }));
+    EXPECT_FALSE(writer_done);
+    reader.reset();
+    writer.join();
+    EXPECT_TRUE(writer_done);
+}
+
+TEST(StateLock, WaitingWriterHoldsBackLaterReaders) {
+    StateLock lock;
+    std::mutex order_mutex;
+    std::vector<char> order;
+    auto note = [&](char who) {
+        std::lock_guard held(order_mutex);
+        order.push_back(who);
+    };
+
+    auto first_reader = std::make_unique<SharedGuard>(lock);
+    std::thread writer([&] {
+        ExclusiveGuard guard(lock);
+        note('W');
+    });
+    ASSERT_TRUE(eventually([&] { return lock.waiting_writers() == 1; }));
+
+    std::atomic<bool> late_reader_in{false};
+    std::thread late_reader([&] {
+        SharedGuard guard(lock);
+        late_reader_in = true;
+        note('R');
+    });
+    // The late reader must queue behind the writer although a reader holds the lock.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(late_reader_in);
+
+    first_reader.reset();
+    writer.join();
+    late_reader.join();
+    EXPECT_EQ(order, (std::vector<char>{'W', 'R'}));
+}
+
+TEST(StateLock, WritersExcludeEachOther) {
+    StateLock lock;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                ExclusiveGuard guard(lock);
+                if (++inside != 1) overlap = true;
+                --inside;
+            }
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_FALSE(overlap);
+}
+
+TEST(StateLock, GuardReleasesEarlyOnce) {
+    StateLock lock;
+    {
+        ExclusiveGuard guard(lock);
+        guard.release();
+        // Released: a reader gets in while the guard object still exists.
+        SharedGuard reader(lock);
+        EXPECT_EQ(lock.active_readers(), 1u);
+    }
+    ExclusiveGuard again(lock);  // nothing left held
+}
+
+}  // namespace
+}  // namespace oh
