@@ -1,0 +1,209 @@
+// The first view: figures, the protected directories, quick actions and the
+// overall status.
+import { icon } from '../icons.js';
+import { escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+
+export const DASHBOARD_STATUS = {
+  verified: {
+    title: 'All Files Verified',
+    description: 'No integrity violations detected',
+    icon: 'shieldCheck',
+    bgClass: 'bg-ostrivan-success-bg border-ostrivan-success/30',
+    iconClass: 'text-ostrivan-success',
+  },
+  compromised: {
+    title: 'Integrity Alert',
+    description: 'File modifications detected',
+    icon: 'shieldAlert',
+    bgClass: 'bg-ostrivan-error-bg border-ostrivan-error/30',
+    iconClass: 'text-ostrivan-error',
+  },
+  scanning: {
+    title: 'Scanning...',
+    description: 'Verifying file integrity',
+    icon: 'loader',
+    bgClass: 'bg-ostrivan-info-bg border-ostrivan-info/30',
+    iconClass: 'text-ostrivan-info',
+  },
+  unknown: {
+    title: 'Status Unknown',
+    description: 'Run a scan to check integrity',
+    icon: 'shield',
+    bgClass: 'bg-ostrivan-bg-hover border-ostrivan-border',
+    iconClass: 'text-ostrivan-text-muted',
+  },
+};
+
+const STATUS_WORDS = { verified: 'Secure', compromised: 'Alert', scanning: 'Scanning', unknown: 'Unknown' };
+
+const STATUS_ICON_BG = {
+  verified: 'bg-ostrivan-success-bg text-ostrivan-success',
+  compromised: 'bg-ostrivan-error-bg text-ostrivan-error',
+  scanning: 'bg-ostrivan-info-bg text-ostrivan-info',
+  unknown: 'bg-ostrivan-bg-hover text-ostrivan-text-muted',
+};
+
+const QUICK_ACTIONS = [
+  { action: 'scan', icon: 'refresh', label: 'Full Integrity Scan' },
+  { action: 'add-path', icon: 'plus', label: 'Add Protected Path' },
+  { action: 'export-report', icon: 'download', label: 'Export Report' },
+  { action: 'verify-chain', icon: 'hash', label: 'Verify Event Chain' },
+];
+
+export function getTotalFiles(state) {
+  return (state.protectedPaths ?? []).reduce((sum, p) => sum + (Number(p?.file_count) || 0), 0);
+}
+
+export function formatStatus(status) {
+  return pick(STATUS_WORDS, status, 'unknown');
+}
+
+export function getStatusIconBg(status) {
+  return pick(STATUS_ICON_BG, status, 'unknown');
+}
+
+export class DashboardView {
+  constructor(store, api) {
+    this.store = store;
+    this.api = api;
+  }
+
+  render() {
+    const state = this.store.getState();
+    const paths = state.protectedPaths ?? [];
+    return `
+      <div class="space-y-6">
+        <div class="flex items-center justify-between">
+          <div>
+            <h1 class="text-2xl font-bold text-ostrivan-text-primary">Dashboard</h1>
+            <p class="text-ostrivan-text-secondary mt-1">Monitor your file integrity status</p>
+          </div>
+          <button class="btn btn-primary flex items-center gap-2" data-action="scan">
+            ${icon('refresh', 'w-4 h-4')}
+            <span>Run Scan</span>
+          </button>
+        </div>
+        <div class="grid grid-cols-1 md:grid-cols-2 lg:grid-cols-4 gap-4">
+          ${this.renderStatCard('Protected Paths', paths.length, 'folder', 'bg-ostrivan-accent-subtle text-ostrivan-accent')}
+          ${this.renderStatCard('Total Files', getTotalFiles(state), 'file', 'bg-ostrivan-info-bg text-ostrivan-info')}
+          ${this.renderStatCard(
+            'Last Scan',
+            state.lastScanTime ? formatRelativeTime(state.lastScanTime) : 'Never',
+            'clock',
+            'bg-ostrivan-warning-bg text-ostrivan-warning',
+          )}
+          ${this.renderStatCard('Status', formatStatus(state.integrityStatus), 'shieldCheck', getStatusIconBg(state.integrityStatus))}
+        </div>
+        <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
+          <div class="lg:col-span-2">
+            ${this.renderProtectedPaths(state)}
+          </div>
+          <div class="space-y-6">
+            ${this.renderQuickActions()}
+            ${this.renderIntegrityStatus(state)}
+          </div>
+        </div>
+      </div>
+    `;
+  }
+
+  renderStatCard(label, value, iconName, tileClasses) {
+    return `
+      <div class="stat-card">
+        <div class="flex items-center justify-between">
+          <div>
+            <p class="stat-value">${escapeHtml(value)}</p>
+            <p class="stat-label">${label}</p>
+          </div>
+          <div class="stat-icon ${tileClasses}">
+            ${icon(iconName, 'w-6 h-6')}
+          </div>
+        </div>
+      </div>
+    `;
+  }
+
+  renderProtectedPaths(state) {
+    const paths = state.protectedPaths ?? [];
+    const body = paths.length === 0
+      ? `
+        <div class="p-12 text-center">
+          <div class="w-16 h-16 mx-auto mb-4 rounded-full bg-ostrivan-bg-hover flex items-center justify-center">
+            ${icon('folder', 'w-8 h-8 text-ostrivan-text-muted')}
+          </div>
+          <p class="text-ostrivan-text-secondary mb-4">No protected paths configured</p>
+          <button class="btn btn-primary" data-action="add-path">Add Protected Path</button>
+        </div>
+      `
+      : `
+        <div class="divide-y divide-ostrivan-border">
+          ${paths.map((p) => this.renderPathItem(p)).join('')}
+        </div>
+      `;
+    return `
+      <div class="card">
+        <div class="px-6 py-4 border-b border-ostrivan-border flex items-center justify-between">
+          <h2 class="text-lg font-semibold">Protected Paths</h2>
+          <button class="btn-icon" data-action="add-path" title="Add Path">
+            ${icon('plus', 'w-5 h-5')}
+          </button>
+        </div>
+        ${body}
+      </div>
+    `;
+  }
+
+  renderPathItem(record) {
+    const path = record?.path ?? '';
+    return `
+      <div class="px-6 py-4 flex items-center justify-between gap-4 hover:bg-ostrivan-bg-hover transition-colors">
+        <div class="flex items-center gap-3 min-w-0">
+          <span class="text-ostrivan-accent flex-shrink-0">${icon('folderOpen', 'w-5 h-5')}</span>
+          <div class="min-w-0">
+            <p class="text-sm font-medium text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 40))}</p>
+            <p class="text-xs text-ostrivan-text-muted">${escapeHtml(record?.file_count ?? 0)} files</p>
+          </div>
+        </div>
+        <div class="flex items-center gap-3 flex-shrink-0">
+          <span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>
+          <button class="btn-icon text-ostrivan-text-muted hover:text-ostrivan-error" data-action="remove-path" data-path-id="${escapeHtml(record?.id)}" title="Remove">
+            ${icon('trash', 'w-4 h-4')}
+          </button>
+        </div>
+      </div>
+    `;
+  }
+
+  renderQuickActions() {
+    return `
+      <div class="card p-6">
+        <h2 class="text-lg font-semibold mb-4">Quick Actions</h2>
+        <div class="space-y-3">
+          ${QUICK_ACTIONS.map(
+            (a) => `
+            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}">
+              ${icon(a.icon, 'w-4 h-4')}
+              <span>${a.label}</span>
+            </button>
+          `,
+          ).join('')}
+        </div>
+      </div>
+    `;
+  }
+
+  renderIntegrityStatus(state) {
+    const entry = pick(DASHBOARD_STATUS, state.integrityStatus, 'unknown');
+    return `
+      <div class="card p-6 border ${entry.bgClass}">
+        <div class="flex items-center gap-4">
+          ${icon(entry.icon, `w-8 h-8 ${entry.iconClass}`)}
+          <div>
+            <p class="font-semibold">${entry.title}</p>
+            <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+          </div>
+        </div>
+      </div>
+    `;
+  }
+}

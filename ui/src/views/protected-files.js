@@ -1,0 +1,123 @@
+// One card per protected directory with its figures and buttons.
+import { icon } from '../icons.js';
+import { escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
+
+// Only these three statuses have their own badge; every other one, "unknown"
+// and "scanning" included, shows the verified badge.
+export const CARD_BADGES = {
+  verified: { label: 'Verified', class: 'badge-success', icon: 'shieldCheck' },
+  modified: { label: 'Modified', class: 'badge-warning', icon: 'alertTriangle' },
+  compromised: { label: 'Compromised', class: 'badge-error', icon: 'shieldAlert' },
+};
+
+export class ProtectedFilesView {
+  constructor(store, api) {
+    this.store = store;
+    this.api = api;
+  }
+
+  render() {
+    const paths = this.store.getState().protectedPaths ?? [];
+    return `
+      <div class="space-y-6">
+        <div class="flex items-center justify-between">
+          <div>
+            <h1 class="text-2xl font-bold text-ostrivan-text-primary">Protected Files</h1>
+            <p class="text-ostrivan-text-secondary mt-1">Browse and manage protected directories</p>
+          </div>
+          <button class="btn btn-primary flex items-center gap-2" data-action="add-path">
+            ${icon('plus', 'w-4 h-4')}
+            <span>Add Path</span>
+          </button>
+        </div>
+        ${paths.length === 0 ? this.renderEmptyState() : this.renderPathList(paths)}
+      </div>
+    `;
+  }
+
+  renderEmptyState() {
+    return `
+      <div class="card p-12 text-center">
+        <div class="w-20 h-20 mx-auto mb-6 rounded-full bg-ostrivan-bg-hover flex items-center justify-center">
+          ${icon('folder', 'w-10 h-10 text-ostrivan-text-muted')}
+        </div>
+        <h3 class="text-xl font-semibold text-ostrivan-text-primary mb-2">No Protected Paths</h3>
+        <p class="text-ostrivan-text-secondary mb-6 max-w-md mx-auto">Add directories to protect and monitor their file integrity. Any unauthorized modifications will be detected and logged.</p>
+        <button class="btn btn-primary" data-action="add-path">
+          ${icon('plus', 'inline mr-2')}
+          Add Your First Path
+        </button>
+      </div>
+    `;
+  }
+
+  renderPathList(paths) {
+    return `
+      <div class="grid grid-cols-1 gap-4">
+        ${paths.map((p) => this.renderPathCard(p)).join('')}
+      </div>
+    `;
+  }
+
+  renderPathCard(record) {
+    const path = record?.path ?? '';
+    const id = escapeHtml(record?.id);
+    const badge = pick(CARD_BADGES, record?.status, 'verified');
+    const lastScan = record?.last_scan
+      ? `
+        <div class="flex items-center gap-2 text-sm text-ostrivan-text-muted mb-4">
+          ${icon('clock', 'w-4 h-4')}
+          <span>Last scanned: ${escapeHtml(formatFullDateTime(record.last_scan))}</span>
+        </div>
+      `
+      : '';
+    return `
+      <div class="card p-6 hover:border-ostrivan-accent">
+        <div class="flex items-start justify-between mb-4">
+          <div class="flex items-center gap-4 min-w-0">
+            <div class="w-12 h-12 rounded-lg bg-ostrivan-accent-subtle flex items-center justify-center flex-shrink-0">
+              ${icon('folderOpen', 'w-6 h-6 text-ostrivan-accent')}
+            </div>
+            <div class="min-w-0">
+              <h3 class="font-semibold text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 50))}</h3>
+              <p class="text-sm text-ostrivan-text-muted">${escapeHtml(record?.file_count ?? 0)} files monitored</p>
+            </div>
+          </div>
+          <span class="badge ${badge.class} flex items-center gap-1 flex-shrink-0">
+            ${icon(badge.icon, 'w-3 h-3')}
+            ${badge.label}
+          </span>
+        </div>
+        <div class="grid grid-cols-3 gap-4 mb-4">
+          ${this.renderFigure(record?.file_count ?? 0, 'Files')}
+          ${this.renderFigure(record?.directory_count ?? 0, 'Directories')}
+          ${this.renderFigure(formatBytes(record?.total_size ?? 0), 'Total Size')}
+        </div>
+        ${lastScan}
+        <div class="flex items-center gap-2 pt-4 border-t border-ostrivan-border">
+          <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="scan-path" data-path-id="${id}">
+            ${icon('refresh', 'w-4 h-4')}
+            <span>Scan Now</span>
+          </button>
+          <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="view-tree" data-path-id="${id}">
+            ${icon('file', 'w-4 h-4')}
+            <span>View Files</span>
+          </button>
+          <button class="btn btn-danger text-sm flex items-center gap-2 ml-auto" data-action="remove-path" data-path-id="${id}">
+            ${icon('trash', 'w-4 h-4')}
+            <span>Remove</span>
+          </button>
+        </div>
+      </div>
+    `;
+  }
+
+  renderFigure(value, caption) {
+    return `
+      <div class="bg-ostrivan-bg-tertiary rounded-lg p-3 text-center">
+        <p class="text-lg font-bold text-ostrivan-text-primary">${escapeHtml(value)}</p>
+        <p class="text-xs text-ostrivan-text-muted">${caption}</p>
+      </div>
+    `;
+  }
+}

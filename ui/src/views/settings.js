@@ -1,0 +1,176 @@
+// Switches bound to the page's settings object, the scan-interval choice, the
+// fixed hash algorithm, the About card and a Danger Zone whose buttons do nothing.
+import { icon } from '../icons.js';
+
+// `onUnlessFalse` switches count an absent key as on.
+export const SWITCHES = {
+  autoScan: { title: 'Automatic Scanning', description: 'Automatically scan protected paths on a schedule', onUnlessFalse: false },
+  realtimeMonitoring: { title: 'Real-time Monitoring', description: 'Monitor file changes in real-time using filesystem events', onUnlessFalse: false },
+  strictMode: { title: 'Strict Mode', description: 'Alert on any file modification, including metadata changes', onUnlessFalse: false },
+  verifyChainOnStartup: { title: 'Verify Chain on Startup', description: 'Verify event chain integrity each time the application starts', onUnlessFalse: true },
+  notificationsEnabled: { title: 'Desktop Notifications', description: 'Show system notifications for important events', onUnlessFalse: false },
+  alertOnViolation: { title: 'Alert on Integrity Violation', description: 'Show urgent notification when file tampering is detected', onUnlessFalse: true },
+};
+
+export const SCAN_INTERVALS = [
+  { value: 900, label: 'Every 15 minutes' },
+  { value: 1800, label: 'Every 30 minutes' },
+  { value: 3600, label: 'Every hour' },
+  { value: 21600, label: 'Every 6 hours' },
+  { value: 86400, label: 'Daily' },
+];
+
+export function isSwitchOn(settings, key) {
+  const value = settings?.[key];
+  return SWITCHES[key].onUnlessFalse ? value !== false : Boolean(value);
+}
+
+export class SettingsView {
+  constructor(store, api) {
+    this.store = store;
+    this.api = api;
+  }
+
+  render() {
+    const settings = this.store.getState().settings ?? {};
+    return `
+      <div class="space-y-6">
+        <div>
+          <h1 class="text-2xl font-bold text-ostrivan-text-primary">Settings</h1>
+          <p class="text-ostrivan-text-secondary mt-1">Configure Ostrivan Halvek preferences</p>
+        </div>
+        <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
+          <div class="lg:col-span-2 space-y-6">
+            ${this.renderScanSettings(settings)}
+            ${this.renderSecuritySettings(settings)}
+            ${this.renderNotificationSettings(settings)}
+          </div>
+          <div class="space-y-6">
+            ${this.renderAboutCard()}
+            ${this.renderDangerZone()}
+          </div>
+        </div>
+      </div>
+    `;
+  }
+
+  renderCard(iconName, heading, body) {
+    return `
+      <div class="card">
+        <div class="px-6 py-4 border-b border-ostrivan-border flex items-center gap-3">
+          ${icon(iconName, 'w-5 h-5 text-ostrivan-accent')}
+          <h2 class="text-lg font-semibold">${heading}</h2>
+        </div>
+        <div class="p-6 space-y-6">
+          ${body}
+        </div>
+      </div>
+    `;
+  }
+
+  renderSwitch(settings, key) {
+    const entry = SWITCHES[key];
+    return `
+      <div class="flex items-center justify-between gap-4">
+        <div>
+          <p class="font-medium text-ostrivan-text-primary">${entry.title}</p>
+          <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+        </div>
+        <button class="toggle${isSwitchOn(settings, key) ? ' active' : ''}" data-toggle="${key}">
+          <span class="toggle-knob"></span>
+        </button>
+      </div>
+    `;
+  }
+
+  renderScanSettings(settings) {
+    const options = SCAN_INTERVALS.map(
+      (o) => `<option value="${o.value}"${settings.scanInterval === o.value ? ' selected' : ''}>${o.label}</option>`,
+    ).join('');
+    return this.renderCard(
+      'refresh',
+      'Scan Settings',
+      `
+        ${this.renderSwitch(settings, 'autoScan')}
+        <div>
+          <label class="block font-medium text-ostrivan-text-primary mb-2">Scan Interval</label>
+          <select class="input">${options}</select>
+        </div>
+        <div>
+          <label class="block font-medium text-ostrivan-text-primary mb-2">Hash Algorithm</label>
+          <div class="flex items-center gap-3">
+            <input type="text" class="input bg-ostrivan-bg-hover cursor-not-allowed" value="SHA-256" readonly />
+            <span class="badge badge-info flex-shrink-0">FIPS 180-4</span>
+          </div>
+          <p class="text-xs text-ostrivan-text-muted mt-1">Hash algorithm cannot be changed to maintain baseline compatibility</p>
+        </div>
+      `,
+    );
+  }
+
+  renderSecuritySettings(settings) {
+    return this.renderCard(
+      'shield',
+      'Security Settings',
+      ['realtimeMonitoring', 'strictMode', 'verifyChainOnStartup'].map((k) => this.renderSwitch(settings, k)).join(''),
+    );
+  }
+
+  renderNotificationSettings(settings) {
+    return this.renderCard(
+      'info',
+      'Notifications',
+      ['notificationsEnabled', 'alertOnViolation'].map((k) => this.renderSwitch(settings, k)).join(''),
+    );
+  }
+
+  renderAboutCard() {
+    const row = (caption, value) => `
+      <div class="flex items-center justify-between pt-3 border-t border-ostrivan-border text-sm">
+        <span class="text-ostrivan-text-muted">${caption}</span>
+        <span class="text-ostrivan-text-primary">${value}</span>
+      </div>
+    `;
+    return `
+      <div class="card p-6">
+        <div class="flex items-center gap-4 mb-4">
+          <div class="w-14 h-14 rounded-xl bg-ostrivan-accent flex items-center justify-center">
+            ${icon('shield', 'w-8 h-8 text-white')}
+          </div>
+          <div>
+            <h3 class="text-lg font-bold text-ostrivan-text-primary">Ostrivan Halvek</h3>
+            <p class="text-sm text-ostrivan-text-muted">Version 1.0.0</p>
+          </div>
+        </div>
+        <p class="text-sm text-ostrivan-text-secondary mb-4">Advanced file integrity monitoring and tamper detection for security-critical systems.</p>
+        <div class="space-y-3">
+          ${row('Platform', 'WebKitGTK 4.1')}
+          ${row('Backend', 'C++23')}
+          ${row('License', 'MIT')}
+        </div>
+      </div>
+    `;
+  }
+
+  renderDangerZone() {
+    return `
+      <div class="card border-ostrivan-error/30">
+        <div class="px-6 py-4 border-b border-ostrivan-error/30 bg-ostrivan-error-bg">
+          <h2 class="text-lg font-semibold text-ostrivan-error">Danger Zone</h2>
+        </div>
+        <div class="p-6 space-y-4">
+          <div>
+            <p class="font-medium text-ostrivan-text-primary">Reset Baseline</p>
+            <p class="text-sm text-ostrivan-text-secondary mb-3">Clear all file hashes and create a new baseline. This cannot be undone.</p>
+            <button class="btn btn-danger w-full">Reset Baseline</button>
+          </div>
+          <div class="pt-4 border-t border-ostrivan-border">
+            <p class="font-medium text-ostrivan-text-primary">Clear Event Chain</p>
+            <p class="text-sm text-ostrivan-text-secondary mb-3">Remove all events from the audit log. This cannot be undone.</p>
+            <button class="btn btn-danger w-full">Clear Events</button>
+          </div>
+        </div>
+      </div>
+    `;
+  }
+}
