@@ -2,33 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/events/json_number_text.h"
-#include "core/text/debug_text.h"
+#include "core/json/json_error.h"
 
 namespace oh {
 
 namespace {
-
-// How a reading failure names the value it found.
-std::string found_text(const nlohmann::json& value) {
-    switch (value.type()) {
-        case nlohmann::json::value_t::null:
-            return "null";
-        case nlohmann::json::value_t::boolean:
-            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-            return "integer `" + json_number_text(value) + "`";
-        case nlohmann::json::value_t::number_float:
-            return "floating point `" + json_number_text(value) + "`";
-        case nlohmann::json::value_t::string:
-            return "string " + debug_quoted(value.get_ref<const std::string&>());
-        case nlohmann::json::value_t::array:
-            return "sequence";
-        default:
-            return "map";
-    }
-}
 
 // The word-size unsigned type as the readers name it.
 constexpr std::string_view kWordTypeName = "u64";
@@ -63,7 +41,7 @@ Arg<std::string> read_text_arg(const CommandArgs& args, std::string_view command
     if (!value) return std::unexpected(invalid_args_text(command, key, missing_key_reason(command, key)));
     if (!value->is_string())
         return std::unexpected(
-            invalid_args_text(command, key, "invalid type: " + found_text(*value) + ", expected a string"));
+            invalid_args_text(command, key, "invalid type: " + json::found_value(*value) + ", expected a string"));
     return value->get<std::string>();
 }
 
@@ -77,9 +55,9 @@ Arg<std::optional<uint64_t>> read_optional_word_arg(const CommandArgs& args, std
     if (value->is_number_integer()) {
         int64_t number = value->get<int64_t>();
         if (number >= 0) return std::optional<uint64_t>(static_cast<uint64_t>(number));
-        return std::unexpected(invalid_args_text(command, key, "invalid value: " + found_text(*value) + expected));
+        return std::unexpected(invalid_args_text(command, key, "invalid value: " + json::found_value(*value) + expected));
     }
-    return std::unexpected(invalid_args_text(command, key, "invalid type: " + found_text(*value) + expected));
+    return std::unexpected(invalid_args_text(command, key, "invalid type: " + json::found_value(*value) + expected));
 }
 
 Arg<Settings> read_settings_arg(const CommandArgs& args, std::string_view command, std::string_view key) {

@@ -1,0 +1,28 @@
+#include "commands/startup_state.h"
+
+#include "commands/shared_state.h"
+#include "core/events/event_chain.h"
+
+namespace oh {
+
+std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& diagnostics) {
+    auto loaded = AppState::load();
+    if (!loaded) {
+        diagnostics << "Failed to initialize app state: " << loaded.error().debug() << '\n' << std::flush;
+        return std::unexpected(kStartupFailureExitStatus);
+    }
+    // Taken before the state is shared; the only event written outside a command.
+    const std::filesystem::path data_dir = loaded->data_dir;
+    const uint64_t max_events = loaded->settings.max_event_history;
+    const std::shared_ptr<const SigningKey> key = loaded->signing_key;
+    auto shared = std::make_shared<SharedState>(std::move(*loaded));
+
+    // A chain that cannot be read or written does not stop the start.
+    if (auto chain = EventChain::load(data_dir, max_events)) {
+        (void)chain->add_event(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
+                               nlohmann::json{{"version", "1.0.0"}}, key.get());
+    }
+    return shared;
+}
+
+}  // namespace oh

@@ -1,0 +1,39 @@
+// initialize and get_protected_paths: read-only views of the state.
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "commands/event_pages.h"
+#include "commands/state_snapshot.h"
+#include "core/events/event_chain.h"
+
+namespace oh {
+
+namespace {
+constexpr uint64_t kRecentEventCount = 10;
+}
+
+CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
+    SharedState& shared = shared_state(context);
+    InitializeResponse response;
+    {
+        SharedGuard guard(shared.lock);
+        const AppState& state = shared.state;
+        auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+        if (!chain) return error_reply(chain.error());
+        response.summary = IntegritySummary::of(state.protected_paths);
+        response.state = StateSnapshot::of(state);
+        response.recent_events = newest_event_summaries(chain->events(), 0, kRecentEventCount);
+    }
+    return CommandReply::success(response.to_json());
+}
+
+CommandReply get_protected_paths_command(const CommandArgs&, CommandContext& context) {
+    SharedState& shared = shared_state(context);
+    std::vector<ProtectedPath> paths;
+    {
+        SharedGuard guard(shared.lock);
+        paths = shared.state.protected_paths;
+    }
+    return CommandReply::success(ProtectedPath::list_to_json(paths));
+}
+
+}  // namespace oh
