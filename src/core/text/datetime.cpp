@@ -1,6 +1,7 @@
 #include "core/text/datetime.h"
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 
@@ -123,9 +124,9 @@ constexpr std::string_view kInvalid = "input contains invalid characters";
 constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTrailing = "trailing input";
 
-// Years beyond this many digits cannot be told apart from garbage and would
-// overflow the seconds count long before they mean anything.
-constexpr int kMaxYearDigits = 9;
+// Enough digits for every year the seconds count reaches (about 2.9e11);
+// longer years are out of range whatever their value.
+constexpr int kMaxYearDigits = 12;
 
 class Rfc3339Scanner {
 public:
@@ -154,8 +155,11 @@ public:
         if (day > days_in_month(year, month)) return fail_with(kOutOfRange);
 
         const bool leap_second = second == 60;
-        DateTime time = DateTime::from_civil(year, month, day, hour, minute, leap_second ? 59 : second, nanos);
-        time.seconds -= offset_seconds;
+        // Wide arithmetic: the largest years sit at the edge of the seconds count.
+        const __int128 seconds = static_cast<__int128>(days_from_civil(year, month, day)) * kSecondsPerDay +
+                                 hour * 3600 + minute * 60 + (leap_second ? 59 : second) - offset_seconds;
+        if (seconds < INT64_MIN || seconds > INT64_MAX) return fail_with(kOutOfRange);
+        DateTime time{static_cast<int64_t>(seconds), nanos};
         if (leap_second) time.nanos += kNanosPerSecond;
         return time;
     }

@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "+10000-01-01 00:00:00 UTC"},
         FormCase{DateTime::from_civil(-1, 12, 31, 0, 0, 0), "-0001-12-31T00:00:00Z", "-0001-12-31 00:00:00 UTC"},
         FormCase{DateTime::from_civil(2024, 2, 29, 12, 0, 0), "2024-02-29T12:00:00Z", "2024-02-29 12:00:00 UTC"},
+        // The ends of the seconds count still write and read back.
+        FormCase{DateTime{INT64_MAX, 999'999'999}, "+292277026596-12-04T15:30:07.999999999Z",
+                 "+292277026596-12-04 15:30:07.999999999 UTC"},
+        FormCase{DateTime{INT64_MIN, 0}, "-292277022657-01-27T08:29:52Z", "-292277022657-01-27 08:29:52 UTC"},
         // A leap second shows as :60 with the rest of the count as its fraction.
         FormCase{DateTime{DateTime::from_civil(2016, 12, 31, 23, 59, 59).seconds, 1'500'000'000},
                  "2016-12-31T23:59:60.500Z", "2016-12-31 23:59:60.500 UTC"}));
@@ -134,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"2026-01-14T10:60:00Z", "input is out of range", false},
                       ParseCase{"2026-01-14T10:00:61Z", "input is out of range", false},
                       ParseCase{"2026-01-14T10:00:00+24:00", "input is out of range", false},
-                      ParseCase{"+1234567890-01-01T00:00:00Z", "input is out of range", false},
+                      ParseCase{"+292277026596-12-04T15:30:08Z", "input is out of range", false},
+                      ParseCase{"+292277026596-12-04T15:30:07-00:01", "input is out of range", false},
+                      ParseCase{"-292277022657-01-27T08:29:51Z", "input is out of range", false},
+                      ParseCase{"+1234567890123-01-01T00:00:00Z", "input is out of range", false},
                       ParseCase{"2026-01-14X10:23:45Z", "input contains invalid characters", false},
                       ParseCase{"2026-1-14T10:23:45Z", "input contains invalid characters", false},
                       ParseCase{"26-01-14T10:23:45Z", "input contains invalid characters", false},
