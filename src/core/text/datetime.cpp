@@ -41,7 +41,8 @@ unsigned days_in_month(int64_t year, unsigned month) {
 
 Civil to_civil(const DateTime& time) {
     const int64_t days = floor_div(time.seconds, kSecondsPerDay);
-    const int64_t second_of_day = time.seconds - days * kSecondsPerDay;
+    int64_t second_of_day = time.seconds % kSecondsPerDay;  // days * 86400 itself may not fit
+    if (second_of_day < 0) second_of_day += kSecondsPerDay;
 
     // civil_from_days
     const int64_t z = days + 719'468;
