@@ -18,12 +18,20 @@
 
 namespace oh {
 
+namespace json {
+class JsonWriter;
+}
+
 enum class IntegrityStatus { Verified, Compromised, Unknown, Scanning };
 enum class FileStatus { Verified, Modified, New, Deleted, Unknown };
 
 std::string_view json_name(IntegrityStatus status);  // "verified" ...
 std::string_view debug_name(IntegrityStatus status);  // "Verified" ...
 std::string_view json_name(FileStatus status);
+
+// Exact, case-sensitive match on the JSON name.
+std::optional<IntegrityStatus> integrity_status_from_name(std::string_view name);
+std::optional<FileStatus> file_status_from_name(std::string_view name);
 
 struct Settings {
     bool auto_scan = false;
@@ -39,6 +47,7 @@ struct Settings {
 
     std::string to_json() const;         // compact
     std::string to_json_pretty() const;  // settings.json
+    void write_json(json::JsonWriter& out) const;  // as one value inside a larger text
     static Result<Settings> from_json(std::string_view text);
     static std::expected<Settings, std::string> from_json_value(const nlohmann::json& value);
 
@@ -56,6 +65,7 @@ struct ProtectedPath {
 
     std::string to_json() const;
     std::string to_json_pretty() const;
+    void write_json(json::JsonWriter& out) const;
     std::string fmt_debug() const;            // one-line debug form
     std::string fmt_debug_multiline() const;  // multi-line debug form, at the start of a line
 
@@ -75,6 +85,7 @@ struct FileEntry {
     FileStatus status = FileStatus::Unknown;
 
     std::string to_json_pretty() const;
+    void write_json(json::JsonWriter& out) const;
     static std::string list_to_json_pretty(const std::vector<FileEntry>& list);  // a manifest file
     static Result<std::vector<FileEntry>> list_from_json(std::string_view text);
 

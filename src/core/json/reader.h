@@ -45,7 +45,10 @@ public:
     static constexpr int kEnd = -1;
     static constexpr int kDepthLimit = 128;  // the 128th level fails
 
+    // The reader views `text`, which must outlive it.
     explicit JsonReader(std::string_view text) : data_(text.data()), size_(text.size()) {}
+    explicit JsonReader(const char* text) : JsonReader(std::string_view(text)) {}
+    explicit JsonReader(std::string&&) = delete;
 
     // The next byte (0..255) after whitespace, not consumed; kEnd at the end.
     int skip_whitespace();
