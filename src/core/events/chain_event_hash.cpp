@@ -3,8 +3,9 @@
 // may be "tidied" (no escaping against ":", the message left raw).
 #include <string>
 
+#include "core/crypto/digest.h"
 #include "core/events/chain_event.h"
-#include "core/events/json_number_text.h"
+#include "core/json/float_text.h"
 #include "core/text/debug_text.h"
 
 namespace oh {
@@ -20,11 +21,20 @@ void render_value(const nlohmann::json& value, std::string& out) {
         case Type::boolean:
             out += value.get<bool>() ? "Bool(true)" : "Bool(false)";
             return;
-        case Type::number_integer:
+        // The same number texts as the chain file, so a value hashes as it reads back.
         case Type::number_unsigned:
+            out += "Number(";
+            out += std::to_string(value.get<uint64_t>());
+            out += ')';
+            return;
+        case Type::number_integer:
+            out += "Number(";
+            out += std::to_string(value.get<int64_t>());
+            out += ')';
+            return;
         case Type::number_float:
             out += "Number(";
-            out += json_number_text(value);
+            json::append_float_text(out, value.get<double>());
             out += ')';
             return;
         case Type::string:
@@ -102,5 +112,7 @@ std::string ChainEvent::hash_text() const {
     }
     return text;
 }
+
+std::string ChainEvent::compute_hash() const { return sha256_hex(hash_text()); }
 
 }  // namespace oh

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/events/event_chain.h"
-#include "core/events/event_signature.h"
+#include "core/crypto/signing_key.h"
 
 namespace oh {
 namespace {
@@ -42,7 +42,7 @@ ChainVerification EventChain::verify(const SigningKey* signing_key) const {
         // Without the signature check anyone able to edit the file could
         // re-hash a forged chain; the key's public half makes that visible.
         if (problem.empty() && signing_key != nullptr &&
-            !(event.signature && event_signature_valid(*signing_key, event.hash, *event.signature))) {
+            !(event.signature && signing_key->verify_base64(event.hash, *event.signature))) {
             problem = "Signature verification failed";
         }
 

@@ -1,0 +1,58 @@
+// Loading and appending. The chain is read whole and written whole: there is
+// no in-memory copy between operations and no lock of its own.
+#include "core/events/event_chain.h"
+
+#include <sys/stat.h>
+
+#include "core/crypto/random.h"
+#include "core/crypto/signing_key.h"
+#include "core/io/atomic_file.h"
+
+namespace oh {
+
+EventChain::EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events)
+    : events_(std::move(events)), file_path_(std::move(file_path)), max_events_(max_events) {}
+
+Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint64_t max_events) {
+    std::filesystem::path file_path = data_dir / file_name;
+
+    // A chain that was never written is empty; loading creates nothing.
+    struct stat metadata {};
+    if (::stat(file_path.c_str(), &metadata) != 0) return EventChain(std::move(file_path), max_events);
+
+    Result<std::string> text = read_text_file(file_path);
+    if (!text) return fail(text.error());
+    Result<std::vector<ChainEvent>> events = chain_events_from_json(*text);
+    if (!events) return fail(events.error());
+    return EventChain(std::move(file_path), max_events, std::move(*events));
+}
+
+Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity, std::string message,
+                                         std::optional<nlohmann::json> data, const SigningKey* signing_key) {
+    ChainEvent event;
+    if (!events_.empty()) event.prev_hash = events_.back().hash;
+    event.id = uuid_v4();
+    event.timestamp = DateTime::now();
+    event.sequence = events_.size();
+    event.event_type = event_type;
+    event.severity = severity;
+    event.message = std::move(message);
+    // A JSON null is never stored as data: it would read back as absent and
+    // then hash differently.
+    if (data && !data->is_null()) event.data = std::move(data);
+    event.hash = event.compute_hash();
+    if (signing_key != nullptr) event.signature = signing_key->sign_base64(event.hash);
+
+    events_.push_back(event);
+    if (events_.size() > max_events_) {
+        events_.erase(events_.begin(), events_.end() - static_cast<std::ptrdiff_t>(max_events_));
+    }
+
+    // Written through a temporary file and renamed, so a crash mid-write
+    // leaves the previous chain instead of a truncated one.
+    Result<void> written = write_file_atomic(file_path_, chain_events_to_json_pretty(events_));
+    if (!written) return fail(written.error());
+    return event;
+}
+
+}  // namespace oh
