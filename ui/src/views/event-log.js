@@ -135,7 +135,7 @@ export class EventLogView {
     return `
       <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors">
         <div class="flex flex-col items-center flex-shrink-0">
-          <div class="w-10 h-10 rounded-lg ${style.bg} flex items-center justify-center">
+          <div class="w-10 h-10 rounded-lg ${style.bg} flex items-center justify-center flex-shrink-0">
             ${icon(style.icon, `w-5 h-5 ${style.color}`)}
           </div>
           ${line}

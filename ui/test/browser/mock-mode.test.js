@@ -1,0 +1,189 @@
+// The built page in Chromium without a bridge: it runs on its samples, routes
+// between the five views, warns about actions no handler knows, and has the
+// look it is meant to have. Screenshots of every view land under build/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startPageServer } from '../support/static-server.js';
+import { launchBrowser, recordConsole } from '../support/browser.js';
+import { DIST_DIR, SHOTS_DIR } from '../support/paths.js';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startPageServer(DIST_DIR);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openPage(hash = '', viewport = { width: 1280, height: 800 }) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(viewport);
+  await page.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+  const lines = recordConsole(page);
+  await page.goto(server.url + hash);
+  await page.waitForSelector('.sidebar');
+  return { page, lines };
+}
+
+const text = (lines, type) => lines.filter((l) => l.type === type).map((l) => l.text);
+
+test('without a bridge the page starts on its samples', async () => {
+  const { page, lines } = await openPage();
+  assert.equal(await page.evaluate(() => location.hash), '#/');
+  assert.deepEqual(text(lines, 'log'), ['[Ostrivan Halvek] Initializing...', '[Ostrivan Halvek] Initialized successfully']);
+  const warnings = text(lines, 'warning');
+  assert.match(warnings[0], /^\[Ostrivan Halvek API\] Bridge invoke function is not available/);
+  assert.ok(warnings.includes('[Ostrivan Halvek API] Mock call: initialize {}'), warnings.join('\n'));
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  assert.deepEqual(text(lines, 'pageerror'), []);
+
+  const rows = await page.locator('main p[title]').evaluateAll((els) => els.map((e) => [e.title, e.textContent]));
+  assert.deepEqual(rows, [['C:\\Projects\\MyApp', 'C:\\Projects\\MyApp'], ['C:\\Config\\Sensitive', 'C:\\Config\\Sensitive']]);
+  const stats = await page.locator('.stat-value').allTextContents();
+  assert.deepEqual(stats, ['2', '179', 'just now', 'Secure']);
+  assert.ok((await page.locator('.sidebar').textContent()).includes('All Systems Secure'));
+  assert.ok((await page.locator('.sidebar').textContent()).includes('Last scan: '));
+  await page.close();
+});
+
+test('every sidebar entry shows its view and marks only itself', async () => {
+  const { page } = await openPage();
+  const cases = [
+    ['Protected Files', '#/files', 'Protected Files'],
+    ['Integrity Check', '#/integrity', 'Integrity Check'],
+    ['Event Log', '#/events', 'Event Log'],
+    ['Settings', '#/settings', 'Settings'],
+    ['Dashboard', '#/', 'Dashboard'],
+  ];
+  for (const [entry, hash, title] of cases) {
+    await page.locator('.sidebar-item', { hasText: entry }).click();
+    await page.waitForFunction((h) => location.hash === h, hash);
+    assert.equal((await page.locator('main h1').first().textContent()).trim(), title);
+    assert.deepEqual((await page.locator('.sidebar-item.active').allTextContents()).map((t) => t.trim()), [entry]);
+  }
+  await page.goBack();
+  await page.waitForFunction(() => location.hash === '#/settings');
+  assert.equal((await page.locator('main h1').first().textContent()).trim(), 'Settings');
+  await page.close();
+});
+
+test('an unknown or empty route shows the dashboard and resets the address', async () => {
+  for (const hash of ['#/nope', '#', '#/FILES']) {
+    const { page } = await openPage(hash);
+    await page.waitForFunction(() => location.hash === '#/');
+    assert.equal((await page.locator('main h1').first().textContent()).trim(), 'Dashboard');
+    await page.close();
+  }
+  const { page } = await openPage('#/settings');
+  assert.equal((await page.locator('main h1').first().textContent()).trim(), 'Settings');
+  await page.close();
+});
+
+test('actions no handler knows only warn, and inert controls send nothing', async () => {
+  const { page, lines } = await openPage('#/files');
+  const mockCalls = () => text(lines, 'warning').filter((w) => w.includes('Mock call:')).length;
+  const before = mockCalls();
+  await page.locator('button', { hasText: 'Scan Now' }).first().click();
+  await page.locator('button', { hasText: 'View Files' }).first().click();
+  await page.locator('.sidebar-item', { hasText: 'Event Log' }).click();
+  await page.locator('button', { hasText: 'Export' }).click();
+  for (const label of ['All Events', 'Scans', 'Modifications', 'Alerts', 'Load More Events']) {
+    await page.locator('button', { hasText: label }).click();
+  }
+  await page.locator('input[placeholder="Search events..."]').fill('abc');
+  await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
+  await page.locator('button', { hasText: 'Reset Baseline' }).last().click();
+  await page.locator('button', { hasText: 'Clear Events' }).click();
+  await page.waitForTimeout(100);
+  const unknown = text(lines, 'warning').filter((w) => w.startsWith('Unknown action:'));
+  assert.deepEqual(unknown, ['Unknown action: scan-path', 'Unknown action: view-tree', 'Unknown action: export-events']);
+  assert.equal(mockCalls(), before, 'no command was sent');
+  await page.close();
+});
+
+test('actions in mock mode', async () => {
+  const { page, lines } = await openPage();
+  await page.locator('button', { hasText: 'Run Scan' }).click();
+  await page.waitForFunction(() => document.querySelector('.sidebar').textContent.includes('All Systems Secure'));
+  await page.locator('button[title="Add Path"]').click();
+  await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
+  const strict = page.locator('[data-toggle="strictMode"]');
+  assert.equal(await strict.getAttribute('class'), 'toggle');
+  await strict.click();
+  assert.equal(await page.locator('[data-toggle="strictMode"]').getAttribute('class'), 'toggle active');
+  await page.waitForTimeout(100);
+  const calls = text(lines, 'warning').filter((w) => w.includes('Mock call:')).map((w) => w.replace(/^.*Mock call: (\w+).*$/, '$1'));
+  assert.deepEqual(calls, ['initialize', 'scan_integrity', 'select_directory', 'update_settings']);
+  assert.deepEqual(text(lines, 'error').filter((e) => !e.startsWith('Failed to load resource')), []);
+  await page.close();
+});
+
+test('the look: palette, sidebar, switches, grids and fonts', async () => {
+  const { page } = await openPage('#/settings');
+  const style = (selector, ...props) =>
+    page.evaluate(([s, p]) => {
+      const cs = getComputedStyle(document.querySelector(s));
+      return p.map((name) => cs.getPropertyValue(name));
+    }, [selector, props]);
+  assert.deepEqual(await style('body', 'background-color', 'color'), ['rgb(10, 10, 15)', 'rgb(240, 240, 245)']);
+  assert.match((await style('body', 'font-family'))[0], /^Inter, /);
+  assert.deepEqual(await style('.sidebar', 'width', 'background-color'), ['256px', 'rgb(15, 15, 22)']);
+  assert.deepEqual(await style('.sidebar-item.active', 'border-left-width', 'padding-left', 'margin-left', 'margin-right'), ['2px', '14px', '0px', '8px']);
+  assert.deepEqual(await style('.sidebar-item:not(.active)', 'padding-left', 'margin-left'), ['16px', '8px']);
+  assert.deepEqual(await style('.toggle:not(.active) .toggle-knob', 'transform'), ['matrix(1, 0, 0, 1, 4, 0)']);
+  assert.deepEqual(await style('.toggle.active .toggle-knob', 'transform'), ['matrix(1, 0, 0, 1, 24, 0)']);
+  assert.deepEqual(await style('.toggle', 'width', 'height'), ['44px', '24px']);
+  const probe = await page.evaluate(() => {
+    const span = document.createElement('span');
+    document.body.append(span);
+    const read = (cls, prop) => {
+      span.className = cls;
+      return getComputedStyle(span).getPropertyValue(prop);
+    };
+    const values = [read('text-ostrivan-info', 'color'), read('text-ostrivan-accent', 'color'), read('font-mono', 'font-family')];
+    span.remove();
+    return values;
+  });
+  assert.deepEqual(probe, ['rgb(99, 102, 241)', 'rgb(99, 102, 241)', '"JetBrains Mono", Consolas, monospace']);
+  await page.close();
+
+  for (const [viewport, columns] of [[{ width: 1280, height: 800 }, 4], [{ width: 900, height: 600 }, 2]]) {
+    const { page: dash } = await openPage('#/', viewport);
+    const count = await dash.evaluate(() => getComputedStyle(document.querySelector('.stat-card').parentElement).gridTemplateColumns.split(' ').length);
+    assert.equal(count, columns, `${viewport.width} wide`);
+    await dash.close();
+  }
+});
+
+test('screenshots of the five views and of the dashboard at the minimum size', async () => {
+  fs.mkdirSync(SHOTS_DIR, { recursive: true });
+  const shots = [
+    ['dashboard-1280x800.png', '#/', { width: 1280, height: 800 }],
+    ['files-1280x800.png', '#/files', { width: 1280, height: 800 }],
+    ['integrity-1280x800.png', '#/integrity', { width: 1280, height: 800 }],
+    ['events-1280x800.png', '#/events', { width: 1280, height: 800 }],
+    ['settings-1280x800.png', '#/settings', { width: 1280, height: 800 }],
+    ['dashboard-900x600.png', '#/', { width: 900, height: 600 }],
+  ];
+  for (const [name, hash, viewport] of shots) {
+    const page = await browser.context.newPage();
+    await page.clock.setFixedTime(new Date('2026-03-01T12:00:00Z'));
+    await page.setViewportSize(viewport);
+    await page.goto(server.url + hash);
+    await page.waitForSelector('.sidebar');
+    const file = path.join(SHOTS_DIR, name);
+    await page.screenshot({ path: file, animations: 'disabled' });
+    assert.ok(fs.statSync(file).size > 10000, name);
+    await page.close();
+  }
+});
