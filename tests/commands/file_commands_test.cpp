@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "commands/command_test_fixture.h"
+#include "core/crypto/digest.h"
+
+namespace oh::testing {
+namespace {
+
+class FileCommandTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        dir_ = make_tree("docs", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
+        id_ = protect(dir_);
+        ok("scan_path", {{"pathId", id_}});
+    }
+    std::string file(const std::string& relative) { return (dir_ / relative).string(); }
+
+    fs::path dir_;
+    std::string id_;
+};
+
+TEST_F(FileCommandTest, VerifyFileComparesWithTheLastScan) {
+    nlohmann::json same = ok("verify_file", {{"filePath", file("a.txt")}});
+    EXPECT_EQ(same, (nlohmann::json{{"path", file("a.txt")},
+                                    {"verified", true},
+                                    {"expected_hash", sha256_hex(std::string_view("alpha"))},
+                                    {"actual_hash", sha256_hex(std::string_view("alpha"))}}));
+    EXPECT_TRUE(run("verify_file", {{"filePath", file("a.txt")}}).text.starts_with("{\"path\":"));
+
+    write_text(dir_ / "sub/b.txt", "changed");
+    nlohmann::json changed = ok("verify_file", {{"filePath", file("sub/b.txt")}});
+    EXPECT_EQ(changed["verified"], false);
+    EXPECT_EQ(changed["expected_hash"], sha256_hex(std::string_view("beta")));
+    EXPECT_EQ(changed["actual_hash"], sha256_hex(std::string_view("changed")));
+}
+
+TEST_F(FileCommandTest, VerifyFileFailures) {
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    fs::remove(dir_ / "a.txt");
+    const std::vector<Case> cases = {
+        {file("a.txt"), "IO error: No such file or directory (os error 2)"},
+        {file("A.txt"), "File not found in any protected path"},
+        {dir_.string() + "//sub/b.txt", "File not found in any protected path"},
+        {file("sub"), "File not found in any protected path"},
+        {"", "File not found in any protected path"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of("verify_file", {{"filePath", c.path}}), c.error) << c.path;
+}
+
+TEST_F(FileCommandTest, VerifyFileFindsManifestsOfRemovedDirectories) {
+    ok("remove_protected_path", {{"pathId", id_}});
+    reload();  // the manifest file comes back at the next start
+    EXPECT_EQ(ok("verify_file", {{"filePath", file("a.txt")}})["verified"], true);
+}
+
+TEST_F(FileCommandTest, FileTreeOfTheLastScan) {
+    nlohmann::json tree = ok("get_file_tree", {{"pathId", id_}});
+    EXPECT_EQ(tree["path"], dir_.string());
+    EXPECT_EQ(tree["is_dir"], true);
+    ASSERT_EQ(tree["children"].size(), 2u);
+    EXPECT_EQ(tree["children"][0]["name"], "sub");  // folders first
+    EXPECT_EQ(tree["children"][1]["name"], "a.txt");
+}
+
+TEST_F(FileCommandTest, FileTreeFailures) {
+    std::string unscanned = protect(make_tree("other", {}));
+    EXPECT_EQ(error_of("get_file_tree", {{"pathId", unscanned}}), "No scan data available. Run a scan first.");
+    ok("remove_protected_path", {{"pathId", id_}});
+    reload();
+    EXPECT_EQ(error_of("get_file_tree", {{"pathId", id_}}), "Path not found");
+}
+
+TEST_F(FileCommandTest, FileTreeOfAnEmptyScanIsTheRootAlone) {
+    std::string empty = protect(make_tree("empty", {}));
+    ok("scan_path", {{"pathId", empty}});
+    EXPECT_EQ(ok("get_file_tree", {{"pathId", empty}})["children"], nlohmann::json::array());
+}
+
+}  // namespace
+}  // namespace oh::testing
