@@ -1,0 +1,32 @@
+# The page's own tests: node unit tests of its modules, and Chromium tests of
+# the built page (mock mode, look, screenshots, class coverage). The browser
+# tests build the page into the build tree first, so they never race the
+# embedding step that reads ui/dist.
+find_program(OH_NODE node)
+find_program(OH_NPM npm)
+set(OH_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
+
+if(NOT OH_NODE OR NOT OH_NPM OR NOT EXISTS ${OH_UI_DIR}/node_modules)
+  message(STATUS "page tests skipped: node, npm or ui/node_modules missing (run scripts/setup)")
+  return()
+endif()
+
+set(OH_PAGE_DIST ${CMAKE_BINARY_DIR}/page/dist)
+set(OH_PAGE_SHOTS ${CMAKE_BINARY_DIR}/page-screenshots)
+
+add_test(NAME page_unit
+  COMMAND ${OH_NODE} --test test/unit/
+  WORKING_DIRECTORY ${OH_UI_DIR})
+
+add_test(NAME page_build
+  COMMAND ${OH_NPM} run --silent build -- --outDir ${OH_PAGE_DIST} --emptyOutDir --logLevel warn
+  WORKING_DIRECTORY ${OH_UI_DIR})
+set_tests_properties(page_build PROPERTIES FIXTURES_SETUP oh_page_dist)
+
+add_test(NAME page_browser
+  COMMAND ${OH_NODE} --test --test-concurrency=1 test/browser/
+  WORKING_DIRECTORY ${OH_UI_DIR})
+set_tests_properties(page_browser PROPERTIES
+  FIXTURES_REQUIRED oh_page_dist
+  TIMEOUT 600
+  ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SHOTS=${OH_PAGE_SHOTS}")
