@@ -1,0 +1,25 @@
+// Ostrivan Halvek: start-up, then the window's event loop until it is closed.
+#include <cstdio>
+#include <iostream>
+
+#include <unistd.h>
+
+#include "app/program_steps.h"
+#include "app/startup.h"
+#include "shell/application.h"
+
+int main(int argc, char** argv) {
+    const auto options = oh::app::ProgramOptions::from_arguments(argc, argv);
+    // WebKit opens a remote inspector on these variables in any program; only a
+    // test run under WebDriver may keep them.
+    if (!options.automation) oh::shell::drop_inspector_variables();
+
+    oh::app::ProgramSteps steps(options);
+    const int status = oh::app::run_startup(steps, std::cerr);
+    // Workers may still be busy (a scan, a login, an open dialog) and are never
+    // joined: every change is already on disk, so end here without unwinding.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
+}
