@@ -1,0 +1,173 @@
+#include "core/integrity/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+#include "core/crypto/digest.h"
+#include "core/integrity/merkle.h"
+#include "core/integrity/temp_tree.h"
+#include "core/integrity/walk.h"
+
+namespace oh {
+namespace {
+
+using oh::testing::TempTree;
+
+enum class Previous { None, Empty, FirstWalk };
+
+struct Expected {
+    uint64_t total, verified, modified, added, deleted;
+    IntegrityStatus status;
+};
+
+struct ScanCase {
+    std::string name;
+    Previous previous;
+    std::function<void(const TempTree&)> change;  // between the first walk and the scan
+    std::vector<std::string> patterns;            // of the scan
+    Expected expected;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+ProtectedPath protected_path(const std::string& path) {
+    ProtectedPath p;
+    p.id = "id-1";
+    p.path = path;
+    return p;
+}
+
+class ScanClassification : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanClassification, CountsAndStatus) {
+    const ScanCase& c = GetParam();
+    TempTree tree;
+    tree.write("a.txt", "alpha");
+    tree.write("sub/b.txt", "beta");
+    tree.write("sub/deeper/c.txt", "gamma");
+    std::vector<FileEntry> previous;
+    if (c.previous == Previous::FirstWalk) previous = *walk_files(ScanConfig::standard({}), tree.root());
+    c.change(tree);
+
+    std::vector<std::string> lines;
+    Result<ScanOutcome> outcome =
+        scan_protected_path(ScanConfig::standard(c.patterns), protected_path(tree.root()),
+                            c.previous == Previous::None ? nullptr : &previous,
+                            [&](std::string_view line) { lines.emplace_back(line); });
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    const ScanResult& r = outcome->result;
+    EXPECT_EQ(r.path_id, "id-1");
+    EXPECT_EQ(r.path, tree.root());
+    EXPECT_EQ(r.total_files, c.expected.total);
+    EXPECT_EQ(r.verified_files, c.expected.verified);
+    EXPECT_EQ(r.modified_files, c.expected.modified);
+    EXPECT_EQ(r.new_files, c.expected.added);
+    EXPECT_EQ(r.deleted_files, c.expected.deleted);
+    EXPECT_EQ(r.status, c.expected.status);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(lines.empty());
+
+    // The outcome carries the very list the result was computed from.
+    ASSERT_EQ(outcome->entries.size(), r.total_files);
+    std::vector<std::string> digests;
+    for (const FileEntry& e : outcome->entries) digests.push_back(e.hash);
+    EXPECT_EQ(r.merkle_root, compute_merkle_root(digests));
+    EXPECT_EQ(outcome->entries, *walk_files(ScanConfig::standard(c.patterns), tree.root()));
+}
+
+auto unchanged = [](const TempTree&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ScanClassification,
+    ::testing::Values(
+        ScanCase{"first_scan", Previous::None, unchanged, {}, {3, 0, 0, 3, 0, IntegrityStatus::Verified}},
+        ScanCase{"empty_previous", Previous::Empty, unchanged, {}, {3, 0, 0, 3, 0, IntegrityStatus::Verified}},
+        ScanCase{"unchanged", Previous::FirstWalk, unchanged, {}, {3, 3, 0, 0, 0, IntegrityStatus::Verified}},
+        ScanCase{"modified", Previous::FirstWalk, [](const TempTree& t) { t.write("sub/b.txt", "BETA"); }, {},
+                 {3, 2, 1, 0, 0, IntegrityStatus::Compromised}},
+        ScanCase{"deleted", Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::remove(t.path("a.txt")); }, {},
+                 {2, 2, 0, 0, 1, IntegrityStatus::Compromised}},
+        ScanCase{"added", Previous::FirstWalk, [](const TempTree& t) { t.write("new.txt", "n"); }, {},
+                 {4, 3, 0, 1, 0, IntegrityStatus::Verified}},
+        ScanCase{"renamed", Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("z.txt")); }, {},
+                 {3, 2, 0, 1, 1, IntegrityStatus::Compromised}},
+        ScanCase{"case_changed", Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("A.txt")); }, {},
+                 {3, 2, 0, 1, 1, IntegrityStatus::Compromised}},
+        ScanCase{"emptied", Previous::FirstWalk,
+                 [](const TempTree& t) {
+                     std::filesystem::remove(t.path("a.txt"));
+                     std::filesystem::remove_all(t.path("sub"));
+                 },
+                 {}, {0, 0, 0, 0, 3, IntegrityStatus::Compromised}},
+        ScanCase{"newly_excluded", Previous::FirstWalk, unchanged, {"b.txt"},
+                 {2, 2, 0, 0, 1, IntegrityStatus::Compromised}},
+        ScanCase{"too_large_now", Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::resize_file(t.path("a.txt"), 104857601); }, {},
+                 {2, 2, 0, 0, 1, IntegrityStatus::Compromised}}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+TEST(Scan, EmptyDirectoryWithoutPreviousManifestIsVerifiedWithNoRoot) {
+    TempTree tree;
+    Result<ScanOutcome> outcome = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), nullptr);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->result.status, IntegrityStatus::Verified);
+    EXPECT_EQ(outcome->result.total_files, 0u);
+    EXPECT_EQ(outcome->result.merkle_root, std::nullopt);
+    EXPECT_TRUE(outcome->entries.empty());
+}
+
+// Only relative_path and hash of the previous entries count; of two entries
+// with one relative path the later decides, and each that is gone counts.
+TEST(Scan, RepeatedPreviousEntries) {
+    TempTree tree;
+    tree.write("a.txt", "alpha");
+    FileEntry stale{"x", "a.txt", std::string(64, '0'), 999, {}, FileStatus::Modified};
+    FileEntry current{"y", "a.txt", sha256_hex("alpha"), 0, {}, FileStatus::Unknown};
+    FileEntry gone{"z", "gone.txt", sha256_hex("g"), 1, {}, FileStatus::Unknown};
+
+    std::vector<FileEntry> later_matches = {stale, current, gone, gone};
+    auto first = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &later_matches);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->result.verified_files, 1u);
+    EXPECT_EQ(first->result.modified_files, 0u);
+    EXPECT_EQ(first->result.deleted_files, 2u);
+
+    std::vector<FileEntry> later_differs = {current, stale};
+    auto second = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &later_differs);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->result.modified_files, 1u);
+    EXPECT_EQ(second->result.deleted_files, 0u);
+    EXPECT_EQ(second->result.status, IntegrityStatus::Compromised);
+}
+
+TEST(Scan, WalkFailureIsAnsweredUnchanged) {
+    TempTree tree;
+    const std::string missing = tree.path("gone");
+    Result<ScanOutcome> outcome = scan_protected_path(ScanConfig::standard({}), protected_path(missing), nullptr);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), AppError::path_not_found(missing));
+}
+
+TEST(ScanResultJson, AllElevenMembersInOrder) {
+    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}};
+    EXPECT_EQ(r.to_json(),
+              R"({"path_id":"id\"1","path":"C:\\Data","status":"compromised","total_files":3,"verified_files":1,)"
+              R"("modified_files":1,"new_files":1,"deleted_files":2,"merkle_root":null,"scan_duration_ms":0,"errors":[]})");
+    ScanResult failed{"i", "/p", IntegrityStatus::Unknown, 0, 0, 0, 0, 0, "ab", 18446744073709551615u,
+                      {"Path not found: /p"}};
+    EXPECT_EQ(failed.to_json(),
+              R"({"path_id":"i","path":"/p","status":"unknown","total_files":0,"verified_files":0,)"
+              R"("modified_files":0,"new_files":0,"deleted_files":0,"merkle_root":"ab",)"
+              R"("scan_duration_ms":18446744073709551615,"errors":["Path not found: /p"]})");
+    EXPECT_EQ(ScanResult::list_to_json({failed, failed}), "[" + failed.to_json() + "," + failed.to_json() + "]");
+    EXPECT_EQ(ScanResult::list_to_json({}), "[]");
+}
+
+}  // namespace
+}  // namespace oh
