@@ -1,0 +1,16 @@
+# The real window under Xvfb, driven by WebKitWebDriver (see window.test.mjs).
+# The screenshot lands in the build folder as window-screenshot.png.
+find_program(OH_XVFB_RUN xvfb-run)
+find_program(OH_NODE node)
+find_program(OH_WEBKIT_DRIVER WebKitWebDriver)
+if(OH_XVFB_RUN AND OH_NODE AND OH_WEBKIT_DRIVER)
+  add_test(NAME window_e2e
+    COMMAND ${OH_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
+            ${OH_NODE} --test --test-concurrency=1 ${CMAKE_CURRENT_LIST_DIR}/window.test.mjs)
+  set_tests_properties(window_e2e PROPERTIES
+    ENVIRONMENT "OSTRIVAN_PROGRAM=$<TARGET_FILE:ostrivan-halvek>;OSTRIVAN_SCREENSHOT=${PROJECT_BINARY_DIR}/window-screenshot.png"
+    TIMEOUT 180
+    RUN_SERIAL TRUE)
+else()
+  message(WARNING "xvfb-run, node or WebKitWebDriver missing: the window test is not registered (run scripts/setup)")
+endif()

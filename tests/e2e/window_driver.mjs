@@ -1,0 +1,164 @@
+// Drives the program's window through WebKitWebDriver on loopback: start the
+// driver, open a session that launches the program with --automation, run
+// script in the page, take screenshots, end the session. Every wait is bounded.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const statusWrapper = join(here, 'record_exit_status.sh');
+
+export function sleep(ms) {
+  return new Promise((done) => setTimeout(done, ms));
+}
+
+export async function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+export async function waitFor(what, check, timeoutMs = 20000, everyMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(everyMs);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+// A HOME and XDG folders of its own, so WebKit, Mesa and the program write nothing of the user's.
+export function temporaryHome() {
+  const root = mkdtempSync(join(tmpdir(), 'halvek-window-'));
+  const env = { HOME: root };
+  for (const [name, sub] of [['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'],
+                             ['XDG_CACHE_HOME', 'cache'], ['XDG_STATE_HOME', 'state']]) {
+    env[name] = join(root, sub);
+    mkdirSync(env[name], { recursive: true });
+  }
+  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+export class WindowDriver {
+  constructor(port, child) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.child = child;
+    this.session = null;
+  }
+
+  // Starts WebKitWebDriver on a free loopback port with the given environment.
+  static async start(env) {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env, stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const driver = new WindowDriver(port, child);
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok, 10000);
+    return driver;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply.value)}`);
+    return reply.value;
+  }
+
+  async open(binary, args) {
+    const value = await this.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    this.session = value.sessionId;
+    return value.capabilities;
+  }
+
+  sessionPath(path) {
+    return `/session/${this.session}${path}`;
+  }
+
+  run(script, args = []) {
+    return this.request('POST', this.sessionPath('/execute/sync'), { script, args });
+  }
+
+  // `script` is the body of an async function; its value is the result.
+  runAsync(script, args = []) {
+    const wrapped = `const done = arguments[arguments.length - 1];
+      (async () => { ${script} })().then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`;
+    return this.request('POST', this.sessionPath('/execute/async'), { script: wrapped, args }).then((r) => {
+      if (!r.ok) throw new Error(r.e);
+      return r.v;
+    });
+  }
+
+  // The page's bridge call: { ok, value } or { ok: false, error } exactly as the page sees it.
+  invoke(cmd, args) {
+    return this.runAsync(`return window.nativeBridge.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args ?? {})})
+      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error, type: typeof error }));`);
+  }
+
+  url() {
+    return this.request('GET', this.sessionPath('/url'));
+  }
+
+  windowRect(rect) {
+    return rect === undefined ? this.request('GET', this.sessionPath('/window/rect'))
+                              : this.request('POST', this.sessionPath('/window/rect'), rect);
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
+  }
+
+  async close() {
+    if (this.session) {
+      const session = this.session;
+      this.session = null;
+      await this.request('DELETE', `/session/${session}`).catch(() => {});
+    }
+  }
+
+  async stop() {
+    await this.close();
+    if (this.child.exitCode === null) {
+      this.child.kill('SIGTERM');
+      await Promise.race([new Promise((done) => this.child.once('exit', done)), sleep(3000)]);
+    }
+  }
+}
+
+// Waits for the page to have loaded with its bridge in place.
+export async function waitForPage(driver) {
+  await waitFor('the page to load', async () =>
+    driver.run("return document.readyState === 'complete' && !!window.nativeBridge && !!document.getElementById('app') && document.getElementById('app').children.length > 0"));
+}
+
+// The exit status the wrapper recorded for the program, once it has ended.
+export async function recordedExitStatus(statusFile, timeoutMs = 10000) {
+  return waitFor('the program to exit', () =>
+    existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim() !== '' ? readFileSync(statusFile, 'utf8').trim()
+                                                                            : false, timeoutMs);
+}
+
+export function programPath() {
+  const program = process.env.OSTRIVAN_PROGRAM;
+  if (!program) throw new Error('OSTRIVAN_PROGRAM names the program to test');
+  return resolve(program);
+}
