@@ -7,8 +7,37 @@
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
 #include "core/io/atomic_file.h"
+#include "core/text/utf8.h"
 
 namespace oh {
+namespace {
+
+// A byte that is not UTF-8 would make the whole file unreadable at the next
+// load, and with it every event before it; such bytes become U+FFFD before the
+// event is hashed, so the stored event is exactly the hashed one.
+void make_valid_utf8(std::string& text) {
+    if (!utf8::is_valid(text)) text = utf8::to_valid_lossy(text);
+}
+
+void make_valid_utf8(nlohmann::json& value) {
+    if (value.is_string()) {
+        make_valid_utf8(value.get_ref<std::string&>());
+    } else if (value.is_array()) {
+        for (auto& element : value) make_valid_utf8(element);
+    } else if (value.is_object()) {
+        bool keys_valid = true;
+        for (auto& [key, member] : value.items()) {
+            keys_valid = keys_valid && utf8::is_valid(key);
+            make_valid_utf8(member);
+        }
+        if (keys_valid) return;
+        nlohmann::json rebuilt = nlohmann::json::object();
+        for (auto& [key, member] : value.items()) rebuilt[utf8::to_valid_lossy(key)] = std::move(member);
+        value = std::move(rebuilt);
+    }
+}
+
+}  // namespace
 
 EventChain::EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events)
     : events_(std::move(events)), file_path_(std::move(file_path)), max_events_(max_events) {}
@@ -37,9 +66,13 @@ Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity
     event.event_type = event_type;
     event.severity = severity;
     event.message = std::move(message);
+    make_valid_utf8(event.message);
     // A JSON null is never stored as data: it would read back as absent and
     // then hash differently.
-    if (data && !data->is_null()) event.data = std::move(data);
+    if (data && !data->is_null()) {
+        event.data = std::move(data);
+        make_valid_utf8(*event.data);
+    }
     event.hash = event.compute_hash();
     if (signing_key != nullptr) event.signature = signing_key->sign_base64(event.hash);
 

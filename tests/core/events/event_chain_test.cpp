@@ -219,6 +219,38 @@ TEST_F(EventChainTest, DataKeysAreStoredInByteOrder) {
     EXPECT_TRUE(load().verify().valid);
 }
 
+// Whatever the data holds, the file must give back the value that was hashed.
+TEST_F(EventChainTest, DataOfEveryKindReadsBackAsItWasHashed) {
+    const json data = json::parse(R"({
+        "floats": [0.1, 60.0, -2.5, 1e20, 1.5e-7],
+        "integers": [0, -7, 18446744073709551615, -9223372036854775808],
+        "text": "tab\t quote\" back\\ e\u0301 nbsp\u00a0 \u0001 \u007f",
+        "nested": {"b": [true, false, null, {}], "a": []}
+    })");
+    EventChain chain = load();
+    auto event = chain.add_event(EventType::ScanCompleted, Severity::Warning, "Scan completed: 1 paths, 2 total files",
+                                 data);
+    ASSERT_TRUE(event.has_value());
+    EventChain reloaded = load();
+    ASSERT_EQ(reloaded.events().size(), 1u);
+    EXPECT_EQ(reloaded.events().front().data, data);
+    EXPECT_EQ(reloaded.events().front().hash_text(), event->hash_text());
+    EXPECT_TRUE(reloaded.verify().valid);
+}
+
+TEST_F(EventChainTest, BytesThatAreNotUtf8AreReplacedSoTheChainStaysReadable) {
+    EventChain chain = load();
+    auto event = chain.add_event(EventType::PathAdded, Severity::Info, "Added protected path: /tmp/bad\xff",
+                                 json{{"path", "/tmp/bad\xff"}, {"k\xfe", 1}});
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->message, "Added protected path: /tmp/bad\xEF\xBF\xBD");
+    EXPECT_EQ(event->data, (json{{"path", "/tmp/bad\xEF\xBF\xBD"}, {"k\xEF\xBF\xBD", 1}}));
+    EventChain reloaded = load();
+    ASSERT_EQ(reloaded.events().size(), 1u);
+    EXPECT_EQ(reloaded.events().front(), *event);
+    EXPECT_TRUE(reloaded.verify().valid);
+}
+
 TEST_F(EventChainTest, AFailedWriteReturnsTheErrorAndKeepsTheEventInMemory) {
     const fs::path not_a_folder = dir_ / "plain_file";
     std::ofstream(not_a_folder) << "x";
