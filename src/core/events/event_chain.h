@@ -46,8 +46,10 @@ public:
                                  std::optional<nlohmann::json> data, const SigningKey* signing_key = nullptr);
 
     // Recomputes every hash and checks every link; with a key, also checks
-    // every event's signature against the key's public half. Never fails: a
-    // damaged event is reported in the errors.
+    // every event's signature against the key's public half (a missing one
+    // fails too). A first event that carries a prev_hash passes only when the
+    // chain holds exactly max_events, which is what trimming leaves. Never
+    // fails: each damaged event gets one message, "Event <id> (seq <n>): ...".
     ChainVerification verify(const SigningKey* signing_key = nullptr) const;
 
     ChainStats stats() const;
