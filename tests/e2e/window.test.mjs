@@ -4,7 +4,7 @@
 // closing the window ends the program with status 0.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -40,7 +40,7 @@ after(async () => {
   if (!existsSync(statusFile) && existsSync(pidFile)) {
     try { process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGKILL'); } catch { /* already gone */ }
   }
-  home.remove();
+  await home.remove();
 });
 
 test('the page is served from our scheme with its policy in the header', async () => {
@@ -144,6 +144,27 @@ test('the window is 1280 by 800 and cannot be made smaller than 900 by 600', asy
   await driver.windowRect({ width: 1280, height: 800 });
 });
 
+test('the window is centred on the screen with its title, minimum size and icon', async () => {
+  // xvfb-run gives the screen 1920 by 1080; there is no window manager to move anything.
+  const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  const line = tree.split('\n').find((l) => l.includes('"Ostrivan Halvek"') && l.includes('1280x'));
+  assert.ok(line, tree);
+  assert.match(line, /1280x800\+320\+140/);
+  const id = line.trim().split(' ')[0];
+  const hints = execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' });
+  assert.match(hints, /minimum size: 900 by 600/);
+  assert.doesNotMatch(hints, /maximum size/);
+  const icon = execFileSync('xprop', ['-id', id, '-len', '1000000', '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON'],
+    { encoding: 'utf8', maxBuffer: 64 << 20 });
+  // width, height, then one ARGB value per pixel
+  const values = icon.slice(icon.indexOf('=') + 1).split(',').map((v) => Number(v.trim()));
+  assert.deepEqual(values.slice(0, 2), [256, 256]);
+  const pixels = values.slice(2, 2 + 256 * 256);
+  assert.equal(pixels.length, 256 * 256);
+  assert.equal(pixels.filter((p) => p === 0xff00ffff).length, 19098);
+  assert.equal(pixels.filter((p) => p === 0xff000080).length, 46438);
+});
+
 test('a screenshot of the loaded page is saved for people to look at', async () => {
   const png = await driver.screenshot();
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
@@ -185,6 +206,6 @@ test('without --automation the remote-inspector variables are ignored', async ()
     child.kill('SIGTERM');
     await Promise.race([new Promise((done) => child.once('exit', done)), sleep(3000)]);
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-    own.remove();
+    await own.removeWhenReleased();
   }
 });

@@ -50,7 +50,19 @@ export function temporaryHome() {
     env[name] = join(root, sub);
     mkdirSync(env[name], { recursive: true });
   }
-  return { root, env, remove: () => rmSync(root, { recursive: true, force: true }) };
+  const remove = () => rmSync(root, { recursive: true, force: true });
+  // WebKit's helper processes may still be writing for a moment after the program ended.
+  const removeWhenReleased = async () => {
+    for (let attempt = 0; ; ++attempt) {
+      try {
+        return remove();
+      } catch (error) {
+        if (attempt >= 20) throw error;
+        await sleep(250);
+      }
+    }
+  };
+  return { root, env, remove: removeWhenReleased, removeWhenReleased };
 }
 
 export class WindowDriver {
