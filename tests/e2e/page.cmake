@@ -30,3 +30,14 @@ set_tests_properties(page_browser PROPERTIES
   FIXTURES_REQUIRED oh_page_dist
   TIMEOUT 600
   ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SHOTS=${OH_PAGE_SHOTS}")
+
+# The page against the real commands, through the loopback page_server.
+if(TARGET page_server)
+  add_test(NAME page_real_commands
+    COMMAND ${OH_NODE} --test --test-concurrency=1 test/real/
+    WORKING_DIRECTORY ${OH_UI_DIR})
+  set_tests_properties(page_real_commands PROPERTIES
+    FIXTURES_REQUIRED oh_page_dist
+    TIMEOUT 600
+    ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SERVER=$<TARGET_FILE:page_server>;OH_APP_CONFIG=${PROJECT_SOURCE_DIR}/config/app.json")
+endif()

@@ -8,8 +8,11 @@ import path from 'node:path';
 export const CHROMIUM = process.env.OH_CHROMIUM || '/usr/bin/chromium';
 
 export async function launchBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'oh-page-profile-'));
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'oh-page-browser-'));
+  const profile = path.join(home, 'profile');
   const context = await chromium.launchPersistentContext(profile, {
+    // The browser writes its own files under HOME; keep them out of the user's.
+    env: { ...process.env, HOME: home },
     executablePath: CHROMIUM,
     headless: true,
     chromiumSandbox: false,
@@ -35,7 +38,7 @@ export async function launchBrowser() {
     context,
     async close() {
       await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(home, { recursive: true, force: true });
     },
   };
 }

@@ -1,0 +1,82 @@
+// Starts the C++ page_server (the built page plus the real commands) on
+// 127.0.0.1 with a data directory of its own, and a bridge for the page that
+// forwards `invoke` to it.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+export async function startCommandServer({ binary, dist, config }) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'oh-page-real-'));
+  const home = path.join(root, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(root, 'data'),
+    XDG_CONFIG_HOME: path.join(root, 'config'),
+    XDG_STATE_HOME: path.join(root, 'state'),
+  };
+  const child = spawn(binary, ['--dist', dist, '--config', config, '--max-seconds', '600'], {
+    env,
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  const stderr = [];
+  child.stderr.on('data', (chunk) => stderr.push(chunk.toString()));
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`page_server did not start: ${stderr.join('')}`)), 15000);
+    child.once('exit', (code) => reject(new Error(`page_server ended with ${code}: ${stderr.join('')}`)));
+    readline.createInterface({ input: child.stdout }).once('line', (line) => {
+      clearTimeout(timer);
+      resolve(line.replace(/^listening /, ''));
+    });
+  });
+  const post = async (route, body) => {
+    const res = await fetch(new URL(route, url), { method: 'POST', body: JSON.stringify(body) });
+    return res.json();
+  };
+  return {
+    url,
+    root,
+    dataDir: path.join(root, 'data', 'ostrivan', 'OstrivanHalvek', 'data'),
+    stderr,
+    setDialogs: (answers) => post('/__test/dialog', answers),
+    invoke: (cmd, args = {}) => post('/__invoke', { cmd, args }),
+    async close() {
+      child.stdin.end();
+      if (child.exitCode === null) {
+        await new Promise((resolve) => {
+          child.once('exit', resolve);
+          setTimeout(() => {
+            child.kill('SIGKILL');
+          }, 3000).unref();
+        });
+      }
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// Installed before the page's own script: the same contract as the window's
+// bridge (`nativeBridge.core.invoke` resolving the reply, rejecting with the
+// error text), carried by a same-origin POST. Every call is recorded.
+export function installBridge(page) {
+  return page.addInitScript(() => {
+    window.__calls = [];
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+    const invoke = async (cmd, args = {}) => {
+      window.__calls.push({ cmd, args });
+      const res = await fetch('/__invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ cmd, args }),
+      });
+      const reply = await res.json();
+      if (reply.ok) return reply.value;
+      throw reply.error;
+    };
+    Object.defineProperty(window, 'nativeBridge', { value: { core: Object.freeze({ invoke }) }, enumerable: true });
+  });
+}
