@@ -155,6 +155,19 @@ test('the look: palette, sidebar, switches, grids and fonts', async () => {
     return values;
   });
   assert.deepEqual(probe, ['rgb(99, 102, 241)', 'rgb(99, 102, 241)', '"JetBrains Mono", Consolas, monospace']);
+  // With the web-fonts service unreachable, both families must still resolve
+  // to installed fonts: text set in them measures differently from text in a
+  // family that exists nowhere (which falls back to the default font).
+  const widths = await page.evaluate(() => {
+    const ctx = document.createElement('canvas').getContext('2d');
+    const width = (font) => {
+      ctx.font = font;
+      return ctx.measureText('Integrity 0123456789 WMiil').width;
+    };
+    const missing = width('16px NoSuchFamilyAnywhere');
+    return { inter: width('16px Inter') !== missing, mono: width('16px "JetBrains Mono"') !== missing };
+  });
+  assert.deepEqual(widths, { inter: true, mono: true });
   await page.close();
 
   for (const [viewport, columns] of [[{ width: 1280, height: 800 }, 4], [{ width: 900, height: 600 }, 2]]) {
