@@ -12,7 +12,8 @@ namespace oh {
 namespace {
 
 std::string io_error_for(const std::string& path, int error_number) {
-    return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " + AppError::os_error_text(error_number);
+    return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " +
+           AppError::os_error_text(error_number);
 }
 
 WalkEntry::Type type_of_mode(mode_t mode) {
@@ -59,12 +60,12 @@ std::optional<WalkItem> DirectoryWalker::next() {
 }
 
 std::optional<WalkItem> DirectoryWalker::start() {
-    struct stat link_info{};
+    struct stat link_info {};
     if (lstat(root_.c_str(), &link_info) != 0) return WalkItem{std::nullopt, io_error_for(root_, errno)};
     WalkEntry entry{root_, root_.size(), 0, type_of_mode(link_info.st_mode)};
     bool descend = entry.type == WalkEntry::Type::Directory;
     if (entry.type == WalkEntry::Type::Symlink) {
-        struct stat target{};
+        struct stat target {};
         if (stat(root_.c_str(), &target) != 0) return WalkItem{std::move(entry), {}};
         descend = S_ISDIR(target.st_mode);
         if (follow_links_) entry.type = type_of_mode(target.st_mode);
@@ -79,7 +80,7 @@ std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
     DIR* directory = opendir(descent.path.c_str());
     if (directory == nullptr) return WalkItem{std::nullopt, io_error_for(descent.path, errno)};
     Frame frame{descent.path, descent.depth, {}, 0, 0, 0};
-    struct stat info{};
+    struct stat info {};
     if (fstat(dirfd(directory), &info) == 0) {
         frame.device = info.st_dev;
         frame.inode = info.st_ino;
@@ -106,19 +107,25 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
     std::string path = join(parent.path, child.name);
     WalkEntry::Type type;
     switch (child.dirent_type) {
-        case DT_DIR: type = WalkEntry::Type::Directory; break;
-        case DT_LNK: type = WalkEntry::Type::Symlink; break;
+        case DT_DIR:
+            type = WalkEntry::Type::Directory;
+            break;
+        case DT_LNK:
+            type = WalkEntry::Type::Symlink;
+            break;
         case DT_UNKNOWN: {
-            struct stat info{};
+            struct stat info {};
             if (lstat(path.c_str(), &info) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
             type = type_of_mode(info.st_mode);
             break;
         }
-        default: type = WalkEntry::Type::Other; break;
+        default:
+            type = WalkEntry::Type::Other;
+            break;
     }
     const size_t depth = parent.depth + 1;
     if (type == WalkEntry::Type::Symlink && follow_links_) {
-        struct stat target{};
+        struct stat target {};
         if (stat(path.c_str(), &target) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
         type = type_of_mode(target.st_mode);
         if (type == WalkEntry::Type::Directory) {

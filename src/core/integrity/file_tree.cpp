@@ -47,7 +47,9 @@ std::string lower_case(UCaseMap* map, std::string_view text) {
     return std::string(text);
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // A node being built: its children by index, and the first directory child of
 // each name, so that a long run of files never has to be searched.

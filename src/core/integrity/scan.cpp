@@ -72,7 +72,8 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
     ScanResult& result = outcome.result;
     result.path_id = protected_path.id;
     result.path = protected_path.path;
-    result.status = counts.modified + counts.deleted > 0 ? IntegrityStatus::Compromised : IntegrityStatus::Verified;
+    result.status =
+        counts.modified + counts.deleted > 0 ? IntegrityStatus::Compromised : IntegrityStatus::Verified;
     result.total_files = walked->size();
     result.verified_files = counts.verified;
     result.modified_files = counts.modified;

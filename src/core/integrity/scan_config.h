@@ -14,9 +14,9 @@ namespace oh {
 inline constexpr uint64_t kMaxScannedFileSize = 104857600;
 
 struct ScanConfig {
-    std::optional<uint64_t> max_file_size;   // a file larger than this is left out
+    std::optional<uint64_t> max_file_size;      // a file larger than this is left out
     std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
-    bool follow_symlinks = false;              // links below the root; the root is always followed
+    bool follow_symlinks = false;               // links below the root; the root is always followed
 
     static ScanConfig standard(std::vector<std::string> exclude_patterns) {
         return ScanConfig{kMaxScannedFileSize, std::move(exclude_patterns), false};

@@ -19,7 +19,7 @@ DateTime modification_time(const struct stat& info) {
 
 bool exceeds_size_limit(const ScanConfig& config, const std::string& path) {
     if (!config.max_file_size) return false;
-    struct stat info{};
+    struct stat info {};
     // A failed size test is no reason to skip the file: hashing decides.
     if (stat(path.c_str(), &info) != 0) return false;
     return static_cast<uint64_t>(info.st_size) > *config.max_file_size;
@@ -30,7 +30,7 @@ bool exceeds_size_limit(const ScanConfig& config, const std::string& path) {
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root_text,
                                           const DiagnosticSink& diagnostics) {
     const std::string root(root_text);
-    struct stat root_info{};
+    struct stat root_info {};
     // A NUL would silently cut the path short for the system; such a root does not exist.
     if (root.find('\0') != std::string::npos || stat(root.c_str(), &root_info) != 0) {
         return fail(AppError::path_not_found(root));
@@ -57,12 +57,14 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
             diagnostics("Hash error for " + path_text + ": " + digest.error().display());
             continue;
         }
-        struct stat info{};
+        struct stat info {};
         if (stat(entry.path.c_str(), &info) != 0) return fail(AppError::from_errno(errno));
 
         FileEntry file;
         file.relative_path =
-            entry.is_root() ? std::string() : utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
+            entry.is_root()
+                ? std::string()
+                : utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
         file.path = std::move(path_text);
         file.hash = std::move(*digest);
         file.size = static_cast<uint64_t>(info.st_size);

@@ -20,7 +20,9 @@ std::optional<std::filesystem::path> xdg_folder(const char* variable, const char
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> roaming_folder() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::filesystem::path> roaming_folder() {
+    return xdg_folder("XDG_DATA_HOME", ".local/share");
+}
 
 }  // namespace
 

@@ -13,8 +13,9 @@ struct ExclusionCase {
     bool excluded;
 };
 
-void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.path); }
-
+void PrintTo(const ExclusionCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.path);
+}
 
 class ExclusionTest : public ::testing::TestWithParam<ExclusionCase> {};
 
@@ -30,8 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, ExclusionTest,
     ::testing::Values(
         // The default patterns and their surprises.
-        ExclusionCase{kDefaults, "/data/.gitignore", true}, ExclusionCase{kDefaults, "/data/.github/ci.yml", true},
-        ExclusionCase{kDefaults, "/data/report.log", true}, ExclusionCase{kDefaults, "/data/report.LOG", false},
+        ExclusionCase{kDefaults, "/data/.gitignore", true},
+        ExclusionCase{kDefaults, "/data/.github/ci.yml", true},
+        ExclusionCase{kDefaults, "/data/report.log", true},
+        ExclusionCase{kDefaults, "/data/report.LOG", false},
         ExclusionCase{kDefaults, "/data/report.log.1", false},
         ExclusionCase{kDefaults, "/data/old_node_modules_copy/a.js", true},
         ExclusionCase{kDefaults, "/data/x.log/inner.txt", false},  // the suffix test sees the whole path

@@ -15,7 +15,9 @@ FileEntry entry(std::string path, std::string relative_path, uint64_t size = 1) 
     return e;
 }
 
-FileEntry relative(const std::string& relative_path) { return entry("P:" + relative_path, relative_path); }
+FileEntry relative(const std::string& relative_path) {
+    return entry("P:" + relative_path, relative_path);
+}
 
 // The nodes in the order the JSON writes them: "path|name|d or f", each
 // directory followed by its children.
@@ -67,8 +69,9 @@ struct SplitCase {
     std::vector<std::string> nodes;  // flattened, below the root "R"
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.relative_path); }
-
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.relative_path);
+}
 
 class FileTreeSplit : public ::testing::TestWithParam<SplitCase> {};
 
@@ -85,17 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SplitCase{"a\\\\b.txt", {"R/a|a|d", "R/a/||d", "P:a\\\\b.txt|b.txt|f"}},
                       SplitCase{"a/b\\c", {"R/a|a|d", "R/a/b|b|d", "P:a/b\\c|c|f"}},
                       SplitCase{"", {"P:||f"}},  // a protected path that is a file
-                      SplitCase{"C:\\Other\\x.txt", {"R/C:|C:|d", "R/C:/Other|Other|d", "P:C:\\Other\\x.txt|x.txt|f"}},
+                      SplitCase{"C:\\Other\\x.txt",
+                                {"R/C:|C:|d", "R/C:/Other|Other|d", "P:C:\\Other\\x.txt|x.txt|f"}},
                       SplitCase{"/other/x", {"R/||d", "R//other|other|d", "P:/other/x|x|f"}},
                       SplitCase{"a/", {"R/a|a|d", "P:a/||f"}}));
 
 TEST(FileTree, SortsDirectoriesFirstThenByLowerCasedName) {
     EXPECT_EQ(names_below_root({"alpha", "zeta/x"}), (std::vector<std::string>{"zeta", "alpha"}));
-    EXPECT_EQ(names_below_root({"B.txt", "a.txt", "c.txt"}), (std::vector<std::string>{"a.txt", "B.txt", "c.txt"}));
+    EXPECT_EQ(names_below_root({"B.txt", "a.txt", "c.txt"}),
+              (std::vector<std::string>{"a.txt", "B.txt", "c.txt"}));
     EXPECT_EQ(names_below_root({"abc", "ab"}), (std::vector<std::string>{"ab", "abc"}));
     // Non-ASCII capitals sort by their lower-case form, after every ASCII letter.
-    EXPECT_EQ(names_below_root({"\xC3\x89" "clair", "zebra", "Apple"}),
-              (std::vector<std::string>{"Apple", "zebra", "\xC3\x89" "clair"}));
+    EXPECT_EQ(names_below_root({"\xC3\x89"
+                                "clair",
+                                "zebra", "Apple"}),
+              (std::vector<std::string>{"Apple", "zebra",
+                                        "\xC3\x89"
+                                        "clair"}));
     // Full mapping: a final capital sigma lowers to the final form U+03C2, which
     // sorts before U+03C3 ("ΑΣ" after "ΑΣΑ" only if sigma were lowered plainly).
     EXPECT_EQ(names_below_root({"\xCE\x91\xCE\xA3\xCE\x91", "\xCE\x91\xCE\xA3"}),
@@ -105,7 +114,8 @@ TEST(FileTree, SortsDirectoriesFirstThenByLowerCasedName) {
 }
 
 TEST(FileTree, NamesEqualButForCaseStayApartInManifestOrder) {
-    FileTreeNode tree = build_file_tree("R", {relative("docs/b"), relative("Docs/a"), relative("x"), relative("x")});
+    FileTreeNode tree =
+        build_file_tree("R", {relative("docs/b"), relative("Docs/a"), relative("x"), relative("x")});
     ASSERT_EQ(tree.children.size(), 4u);
     EXPECT_EQ(tree.children[0].name, "docs");
     EXPECT_EQ(tree.children[1].name, "Docs");
@@ -117,8 +127,9 @@ TEST(FileTree, NamesEqualButForCaseStayApartInManifestOrder) {
 }
 
 TEST(FileTree, JsonOfAnEmptyManifestAndOfALeaf) {
-    EXPECT_EQ(build_file_tree("C:\\D \"q\"", {}).to_json(),
-              R"({"path":"C:\\D \"q\"","name":"C:\\D \"q\"","is_dir":true,"size":null,"hash":null,"status":null,"children":[]})");
+    EXPECT_EQ(
+        build_file_tree("C:\\D \"q\"", {}).to_json(),
+        R"({"path":"C:\\D \"q\"","name":"C:\\D \"q\"","is_dir":true,"size":null,"hash":null,"status":null,"children":[]})");
     FileTreeNode tree = build_file_tree("/d", {entry("/d/f", "f", 42)});
     EXPECT_EQ(tree.to_json(),
               R"({"path":"/d","name":"/d","is_dir":true,"size":null,"hash":null,"status":null,"children":[)"

@@ -7,7 +7,9 @@
 namespace oh {
 namespace {
 
-std::string H(const std::string& text) { return sha256_hex(text); }
+std::string H(const std::string& text) {
+    return sha256_hex(text);
+}
 
 struct MerkleCase {
     size_t count;
@@ -34,9 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MerkleCase{1, h0}, MerkleCase{2, H(h0 + h1)}, MerkleCase{3, H(H(h0 + h1) + H(h2 + h2))},
                       MerkleCase{4, H(H(h0 + h1) + H(h2 + h3))},
                       MerkleCase{5, H(H(H(h0 + h1) + H(h2 + h3)) + H(H(h4 + h4) + H(h4 + h4)))}),
-    [](const ::testing::TestParamInfo<MerkleCase>& info) { return std::to_string(info.param.count) + "_digests"; });
+    [](const ::testing::TestParamInfo<MerkleCase>& info) {
+        return std::to_string(info.param.count) + "_digests";
+    });
 
-TEST(Merkle, NoDigestsGiveNoRoot) { EXPECT_EQ(compute_merkle_root({}), std::nullopt); }
+TEST(Merkle, NoDigestsGiveNoRoot) {
+    EXPECT_EQ(compute_merkle_root({}), std::nullopt);
+}
 
 TEST(Merkle, OrderMattersAndTextsAreCombinedUnchecked) {
     EXPECT_NE(compute_merkle_root({h0, h1}), compute_merkle_root({h1, h0}));

@@ -31,7 +31,9 @@ struct ScanCase {
     Expected expected;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 ProtectedPath protected_path(const std::string& path) {
     ProtectedPath p;
@@ -84,37 +86,58 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ScanClassification,
     ::testing::Values(
         ScanCase{"first_scan", Previous::None, unchanged, {}, {3, 0, 0, 3, 0, IntegrityStatus::Verified}},
-        ScanCase{"empty_previous", Previous::Empty, unchanged, {}, {3, 0, 0, 3, 0, IntegrityStatus::Verified}},
+        ScanCase{
+            "empty_previous", Previous::Empty, unchanged, {}, {3, 0, 0, 3, 0, IntegrityStatus::Verified}},
         ScanCase{"unchanged", Previous::FirstWalk, unchanged, {}, {3, 3, 0, 0, 0, IntegrityStatus::Verified}},
-        ScanCase{"modified", Previous::FirstWalk, [](const TempTree& t) { t.write("sub/b.txt", "BETA"); }, {},
+        ScanCase{"modified",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { t.write("sub/b.txt", "BETA"); },
+                 {},
                  {3, 2, 1, 0, 0, IntegrityStatus::Compromised}},
-        ScanCase{"deleted", Previous::FirstWalk,
-                 [](const TempTree& t) { std::filesystem::remove(t.path("a.txt")); }, {},
+        ScanCase{"deleted",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::remove(t.path("a.txt")); },
+                 {},
                  {2, 2, 0, 0, 1, IntegrityStatus::Compromised}},
-        ScanCase{"added", Previous::FirstWalk, [](const TempTree& t) { t.write("new.txt", "n"); }, {},
+        ScanCase{"added",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { t.write("new.txt", "n"); },
+                 {},
                  {4, 3, 0, 1, 0, IntegrityStatus::Verified}},
-        ScanCase{"renamed", Previous::FirstWalk,
-                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("z.txt")); }, {},
+        ScanCase{"renamed",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("z.txt")); },
+                 {},
                  {3, 2, 0, 1, 1, IntegrityStatus::Compromised}},
-        ScanCase{"case_changed", Previous::FirstWalk,
-                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("A.txt")); }, {},
+        ScanCase{"case_changed",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::rename(t.path("a.txt"), t.path("A.txt")); },
+                 {},
                  {3, 2, 0, 1, 1, IntegrityStatus::Compromised}},
-        ScanCase{"emptied", Previous::FirstWalk,
+        ScanCase{"emptied",
+                 Previous::FirstWalk,
                  [](const TempTree& t) {
                      std::filesystem::remove(t.path("a.txt"));
                      std::filesystem::remove_all(t.path("sub"));
                  },
-                 {}, {0, 0, 0, 0, 3, IntegrityStatus::Compromised}},
-        ScanCase{"newly_excluded", Previous::FirstWalk, unchanged, {"b.txt"},
+                 {},
+                 {0, 0, 0, 0, 3, IntegrityStatus::Compromised}},
+        ScanCase{"newly_excluded",
+                 Previous::FirstWalk,
+                 unchanged,
+                 {"b.txt"},
                  {2, 2, 0, 0, 1, IntegrityStatus::Compromised}},
-        ScanCase{"too_large_now", Previous::FirstWalk,
-                 [](const TempTree& t) { std::filesystem::resize_file(t.path("a.txt"), 104857601); }, {},
+        ScanCase{"too_large_now",
+                 Previous::FirstWalk,
+                 [](const TempTree& t) { std::filesystem::resize_file(t.path("a.txt"), 104857601); },
+                 {},
                  {2, 2, 0, 0, 1, IntegrityStatus::Compromised}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
 TEST(Scan, EmptyDirectoryWithoutPreviousManifestIsVerifiedWithNoRoot) {
     TempTree tree;
-    Result<ScanOutcome> outcome = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), nullptr);
+    Result<ScanOutcome> outcome =
+        scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), nullptr);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->result.status, IntegrityStatus::Verified);
     EXPECT_EQ(outcome->result.total_files, 0u);
@@ -149,23 +172,35 @@ TEST(Scan, RepeatedPreviousEntries) {
 TEST(Scan, WalkFailureIsAnsweredUnchanged) {
     TempTree tree;
     const std::string missing = tree.path("gone");
-    Result<ScanOutcome> outcome = scan_protected_path(ScanConfig::standard({}), protected_path(missing), nullptr);
+    Result<ScanOutcome> outcome =
+        scan_protected_path(ScanConfig::standard({}), protected_path(missing), nullptr);
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), AppError::path_not_found(missing));
 }
 
 TEST(ScanResultJson, AllElevenMembersInOrder) {
     ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}};
-    EXPECT_EQ(r.to_json(),
-              R"({"path_id":"id\"1","path":"C:\\Data","status":"compromised","total_files":3,"verified_files":1,)"
-              R"("modified_files":1,"new_files":1,"deleted_files":2,"merkle_root":null,"scan_duration_ms":0,"errors":[]})");
-    ScanResult failed{"i", "/p", IntegrityStatus::Unknown, 0, 0, 0, 0, 0, "ab", 18446744073709551615u,
+    EXPECT_EQ(
+        r.to_json(),
+        R"({"path_id":"id\"1","path":"C:\\Data","status":"compromised","total_files":3,"verified_files":1,)"
+        R"("modified_files":1,"new_files":1,"deleted_files":2,"merkle_root":null,"scan_duration_ms":0,"errors":[]})");
+    ScanResult failed{"i",
+                      "/p",
+                      IntegrityStatus::Unknown,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      "ab",
+                      18446744073709551615u,
                       {"Path not found: /p"}};
     EXPECT_EQ(failed.to_json(),
               R"({"path_id":"i","path":"/p","status":"unknown","total_files":0,"verified_files":0,)"
               R"("modified_files":0,"new_files":0,"deleted_files":0,"merkle_root":"ab",)"
               R"("scan_duration_ms":18446744073709551615,"errors":["Path not found: /p"]})");
-    EXPECT_EQ(ScanResult::list_to_json({failed, failed}), "[" + failed.to_json() + "," + failed.to_json() + "]");
+    EXPECT_EQ(ScanResult::list_to_json({failed, failed}),
+              "[" + failed.to_json() + "," + failed.to_json() + "]");
     EXPECT_EQ(ScanResult::list_to_json({}), "[]");
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 using oh::testing::TempTree;
 
-const std::vector<std::string> kDefaultPatterns = {"*.tmp", "*.log", "*.bak", "node_modules", ".git",
-                                                   "__pycache__", "*.pyc"};
+const std::vector<std::string> kDefaultPatterns = {"*.tmp", "*.log",       "*.bak", "node_modules",
+                                                   ".git",  "__pycache__", "*.pyc"};
 
 struct Walk {
     Result<std::vector<FileEntry>> entries;
@@ -61,7 +61,7 @@ TEST(Walk, ListsEveryFileWithDigestSizeAndTimeJoinedWithSlashes) {
                   (std::set<std::string>{"top.txt", "a/one.txt", "a/b/two.txt", "a/b/c/three.txt"}));
         for (const FileEntry& e : *w.entries) {
             EXPECT_EQ(e.path, tree.root() + "/" + e.relative_path);
-            struct stat info{};
+            struct stat info {};
             ASSERT_EQ(stat(e.path.c_str(), &info), 0);
             EXPECT_EQ(e.hash, *hash_file(e.path));
             EXPECT_EQ(e.size, static_cast<uint64_t>(info.st_size));
@@ -111,7 +111,8 @@ TEST(Walk, DefaultPatternsLeaveOutAndPrune) {
     tree.write("x.log/inner.txt", "x");
     Walk w = walk(tree.root());
     ASSERT_TRUE(w.entries.has_value());
-    EXPECT_EQ(relative_paths(*w.entries), (std::set<std::string>{"report.LOG", "report.log.1", "keep/notes.txt"}));
+    EXPECT_EQ(relative_paths(*w.entries),
+              (std::set<std::string>{"report.LOG", "report.log.1", "keep/notes.txt"}));
     EXPECT_TRUE(w.lines.empty());
 }
 
@@ -154,13 +155,15 @@ TEST(Walk, RootThatIsAFileGivesOneEntryWithAnEmptyRelativePath) {
 
 TEST(Walk, RootThatCannotBeExaminedIsNotFound) {
     TempTree tree;
-    for (const std::string& root : {tree.path("missing"), std::string(), tree.root() + std::string("\0x", 2)}) {
+    for (const std::string& root :
+         {tree.path("missing"), std::string(), tree.root() + std::string("\0x", 2)}) {
         Walk w = walk(root);
         ASSERT_FALSE(w.entries.has_value());
         EXPECT_EQ(w.entries.error(), AppError::path_not_found(root));
         EXPECT_TRUE(w.lines.empty());
     }
-    EXPECT_EQ(walk(tree.path("missing")).entries.error().display(), "Path not found: " + tree.path("missing"));
+    EXPECT_EQ(walk(tree.path("missing")).entries.error().display(),
+              "Path not found: " + tree.path("missing"));
 }
 
 TEST(Walk, LinksBelowTheRootAreNotFollowed) {
@@ -185,7 +188,8 @@ TEST(Walk, LinksBelowTheRootAreNotFollowed) {
     EXPECT_EQ(w.lines, (std::vector<std::string>{
                            "Hash error for " + tree.path("inside/dangling") +
                                ": IO error: No such file or directory (os error 2)",
-                           "Hash error for " + tree.path("inside/dir_link") + ": IO error: Is a directory (os error 21)",
+                           "Hash error for " + tree.path("inside/dir_link") +
+                               ": IO error: Is a directory (os error 21)",
                        }));
 }
 
@@ -199,7 +203,8 @@ TEST(Walk, RootThatIsALinkIsWalkedThroughButCountsAsALink) {
     Walk w = walk(link);
     ASSERT_TRUE(w.entries.has_value());
     EXPECT_EQ(relative_paths(*w.entries), (std::set<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_EQ(w.lines, (std::vector<std::string>{"Hash error for " + link + ": IO error: Is a directory (os error 21)"}));
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"Hash error for " + link +
+                                                 ": IO error: Is a directory (os error 21)"}));
 
     // A pattern matching the root's own text prunes nothing below it.
     Walk excluded = walk(link, {"*lnk"});
@@ -223,7 +228,10 @@ TEST(Walk, SpecialFilesAreRefusedWithoutBlocking) {
 
 TEST(Walk, NamesThatAreNotUtf8AreShownWithReplacementCharacters) {
     TempTree tree;
-    tree.write("bad\xff" "name.txt", "bytes");
+    tree.write(
+        "bad\xff"
+        "name.txt",
+        "bytes");
     Walk w = walk(tree.root());
     ASSERT_TRUE(w.entries.has_value());
     ASSERT_EQ(w.entries->size(), 1u);
@@ -240,8 +248,8 @@ TEST(Walk, UnreadableDirectoryIsReportedAndTheWalkGoesOn) {
     Walk w = walk(tree.root());
     ASSERT_TRUE(w.entries.has_value());
     EXPECT_EQ(relative_paths(*w.entries), (std::set<std::string>{"open/visible.txt"}));
-    EXPECT_EQ(w.lines, (std::vector<std::string>{"Walk error: IO error for operation on " + tree.path("locked") +
-                                                  ": Permission denied (os error 13)"}));
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"Walk error: IO error for operation on " +
+                                                 tree.path("locked") + ": Permission denied (os error 13)"}));
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+#include "core/storage/app_state.h"
+
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <system_error>
+
+#include "core/crypto/random.h"
+#include "core/crypto/signing_key.h"
+#include "core/io/atomic_file.h"
+#include "core/protect/data_protection.h"
+#include "core/storage/manifest_names.h"
+#include "core/storage/user_folders.h"
+#include "core/text/debug_text.h"
+
+namespace oh {
+namespace {
+
+constexpr const char* kProtectedPathsFile = "protected_paths.json";
+constexpr const char* kSettingsFile = "settings.json";
+constexpr const char* kManifestsFolder = "manifests";
+constexpr const char* kSigningKeyFile = "signing_key.bin";
+
+// "Exists" means its metadata can be read; any failure counts as absent.
+bool metadata_readable(const std::filesystem::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(AppError::from_errno(error.value()));
+    return {};
+}
+
+// Overwrites a secret's bytes before their memory is given back.
+template <class Bytes>
+void wipe(Bytes& bytes) {
+    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+}
+
+Result<void> load_manifests(const std::filesystem::path& folder,
+                            std::unordered_map<std::string, std::vector<FileEntry>>& manifests) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    if (error) return fail(AppError::from_errno(error.value()));
+    for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
+        if (error) return fail(AppError::from_errno(error.value()));
+        const std::filesystem::path& path = listing->path();
+        std::optional<std::string> key = manifest_key_of_file_name(path.filename().native());
+        if (!key) continue;
+        if (!is_safe_manifest_id(*key)) {
+            // Such a key could never be saved back under its own name.
+            std::fprintf(stderr, "Skipping manifest with unsafe id: %s\n", debug_quoted(*key).c_str());
+            continue;
+        }
+        Result<std::string> text = read_text_file(path);
+        if (!text) return fail(std::move(text.error()));
+        Result<std::vector<FileEntry>> entries = FileEntry::list_from_json(*text);
+        if (!entries) return fail(std::move(entries.error()));
+        manifests.insert_or_assign(std::move(*key), std::move(*entries));
+    }
+    if (error) return fail(AppError::from_errno(error.value()));
+    return {};
+}
+
+Result<std::shared_ptr<const SigningKey>> make_signing_key(const std::filesystem::path& file) {
+    std::array<uint8_t, SigningKey::kSeedSize> seed{};
+    fill_random(seed);  // throws when the random source fails: fatal at start-up
+    auto key = std::make_shared<const SigningKey>(signing_key_from_bytes(seed));
+    Result<std::vector<uint8_t>> blob = dpapi_protect(seed);
+    wipe(seed);
+    if (!blob) return fail(std::move(blob.error()));
+    const std::string_view bytes(reinterpret_cast<const char*>(blob->data()), blob->size());
+    if (Result<void> written = write_file_atomic(file, bytes, 0600); !written)
+        return fail(std::move(written.error()));
+    return key;
+}
+
+Result<std::shared_ptr<const SigningKey>> read_signing_key(const std::filesystem::path& file) {
+    Result<std::string> blob = read_file(file);
+    if (!blob) return fail(std::move(blob.error()));
+    Result<std::vector<uint8_t>> seed = dpapi_unprotect(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(blob->data()), blob->size()));
+    if (!seed) return fail(std::move(seed.error()));
+    std::shared_ptr<const SigningKey> key;
+    // A secret of another length gives no key; the file is left as it is.
+    if (seed->size() == SigningKey::kSeedSize) {
+        key = std::make_shared<const SigningKey>(signing_key_from_bytes(
+            std::span<const uint8_t, SigningKey::kSeedSize>(seed->data(), SigningKey::kSeedSize)));
+    }
+    wipe(*seed);
+    return key;
+}
+
+}  // namespace
+
+Result<AppState> AppState::load() {
+    std::optional<std::filesystem::path> data_dir = find_data_directory();
+    if (!data_dir) return fail(AppError::storage("Failed to determine data directory"));
+    return load_from(*data_dir);
+}
+
+Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
+    if (Result<void> created = create_folders(data_dir); !created) return fail(std::move(created.error()));
+
+    AppState state;
+    state.data_dir = data_dir;
+
+    if (const auto file = data_dir / kProtectedPathsFile; metadata_readable(file)) {
+        Result<std::string> text = read_text_file(file);
+        if (!text) return fail(std::move(text.error()));
+        Result<std::vector<ProtectedPath>> paths = ProtectedPath::list_from_json(*text);
+        if (!paths) return fail(std::move(paths.error()));
+        state.protected_paths = std::move(*paths);
+    }
+    if (const auto file = data_dir / kSettingsFile; metadata_readable(file)) {
+        Result<std::string> text = read_text_file(file);
+        if (!text) return fail(std::move(text.error()));
+        Result<Settings> settings = Settings::from_json(*text);
+        if (!settings) return fail(std::move(settings.error()));
+        state.settings = std::move(*settings);
+    }
+    if (const auto folder = data_dir / kManifestsFolder; metadata_readable(folder)) {
+        if (Result<void> loaded = load_manifests(folder, state.manifests); !loaded) {
+            return fail(std::move(loaded.error()));
+        }
+    }
+    const auto key_file = data_dir / kSigningKeyFile;
+    Result<std::shared_ptr<const SigningKey>> key =
+        metadata_readable(key_file) ? read_signing_key(key_file) : make_signing_key(key_file);
+    if (!key) return fail(std::move(key.error()));
+    state.signing_key = std::move(*key);
+    return state;
+}
+
+Result<void> AppState::save() const {
+    if (auto written = write_file_atomic(data_dir / kProtectedPathsFile,
+                                         ProtectedPath::list_to_json_pretty(protected_paths));
+        !written) {
+        return written;
+    }
+    if (auto written = write_file_atomic(data_dir / kSettingsFile, settings.to_json_pretty()); !written)
+        return written;
+    const auto folder = data_dir / kManifestsFolder;
+    if (Result<void> created = create_folders(folder); !created) return created;
+
+    // An unsafe id is refused, but only after every other manifest is written,
+    // so one bad id does not keep the others from being saved.
+    const std::string* unsafe_id = nullptr;
+    for (const auto& [id, entries] : manifests) {
+        if (!is_safe_manifest_id(id)) {
+            if (unsafe_id == nullptr) unsafe_id = &id;
+            continue;
+        }
+        if (auto written =
+                write_file_atomic(folder / (id + ".json"), FileEntry::list_to_json_pretty(entries));
+            !written) {
+            return written;
+        }
+    }
+    if (unsafe_id != nullptr) {
+        return fail(
+            AppError::storage("Refusing to name a manifest file after the id " + debug_quoted(*unsafe_id)));
+    }
+    return {};
+}
+
+Result<ProtectedPath> AppState::add_protected_path(const std::string& path) {
+    struct stat info {};
+    if (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0) {
+        return fail(AppError::path_not_found(path));
+    }
+    const bool already = std::any_of(protected_paths.begin(), protected_paths.end(),
+                                     [&](const ProtectedPath& p) { return p.path == path; });
+    if (already) return fail(AppError::invalid_operation("Path already protected"));
+
+    ProtectedPath entry;
+    entry.id = uuid_v4();
+    entry.path = path;
+    entry.added_at = DateTime::now();
+    entry.last_scan = std::nullopt;
+    entry.file_count = 0;
+    entry.status = IntegrityStatus::Unknown;
+    entry.merkle_root = std::nullopt;
+    protected_paths.push_back(entry);
+
+    if (Result<void> saved = save(); !saved) return fail(std::move(saved.error()));
+    return entry;
+}
+
+Result<void> AppState::remove_protected_path(const std::string& id) {
+    const auto removed = std::erase_if(protected_paths, [&](const ProtectedPath& p) { return p.id == id; });
+    if (removed == 0) return fail(AppError::path_not_found(id));
+    // The manifest file stays on disk; only the in-memory list goes.
+    manifests.erase(id);
+    return save();
+}
+
+Result<void> AppState::record_scan_result(const std::string& id, uint64_t file_count,
+                                          std::optional<std::string> merkle_root, IntegrityStatus status) {
+    auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
+                              [&](const ProtectedPath& p) { return p.id == id; });
+    if (found == protected_paths.end()) return {};
+    found->last_scan = DateTime::now();
+    found->file_count = file_count;
+    found->merkle_root = std::move(merkle_root);
+    found->status = status;
+    return save();
+}
+
+}  // namespace oh
