@@ -126,7 +126,7 @@ inline std::string read_text(const fs::path& path) {
 }
 
 class CommandTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("oh_commands_" + std::to_string(::getpid()) + "_" +

@@ -34,7 +34,9 @@ TEST_F(EventCommandTest, PagesAreNewestFirst) {
     for (const Case& c : cases) {
         nlohmann::json page = ok("get_events", c.args);
         ASSERT_EQ(page["events"].size(), c.count) << c.args.dump();
-        if (c.count) EXPECT_EQ(page["events"][0]["message"], c.first_message);
+        if (c.count) {
+            EXPECT_EQ(page["events"][0]["message"], c.first_message);
+        }
         EXPECT_EQ(page["total"], 120);
         EXPECT_EQ(page["stats"]["total_events"], 120);
     }

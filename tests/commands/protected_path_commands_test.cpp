@@ -8,9 +8,11 @@ namespace {
 class ProtectedPathTest : public CommandTest {};
 
 TEST_F(ProtectedPathTest, EmptyPathIsRefusedAndNothingIsWritten) {
+    const bool list_existed = fs::exists(data_dir_ / "protected_paths.json");
     EXPECT_EQ(error_of("add_protected_path", {{"path", ""}}), "Path cannot be empty");
     EXPECT_FALSE(fs::exists(data_dir_ / "event_chain.json"));
-    EXPECT_EQ(read_text(data_dir_ / "protected_paths.json"), "[]");
+    EXPECT_EQ(fs::exists(data_dir_ / "protected_paths.json"), list_existed);
+    EXPECT_TRUE(state().protected_paths.empty());
 }
 
 TEST_F(ProtectedPathTest, AddRepliesTheNewEntryAndRecordsOneEvent) {

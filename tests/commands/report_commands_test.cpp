@@ -81,7 +81,8 @@ TEST_F(ReportTest, JsonFormNestsTheDirectories) {
 
 TEST_F(ReportTest, TextFormWithOneUnscannedDirectoryHasSeventeenLines) {
     state().protected_paths.push_back(ProtectedPath{"3b1f", "/home/u/\"docs\"",
-                                                    DateTime::from_civil(2026, 1, 14, 10, 20, 0, 500000000)});
+                                                    DateTime::from_civil(2026, 1, 14, 10, 20, 0, 500000000), std::nullopt,
+                                                    0, IntegrityStatus::Unknown, std::nullopt});
     ok("export_report", {{"format", "txt"}});
     EXPECT_EQ(read_text(target_),
               "IntegrityReport {\n"

@@ -4,12 +4,13 @@
 
 #include "commands/command_test_fixture.h"
 #include "core/integrity/merkle.h"
+#include "core/integrity/scan.h"
 
 namespace oh::testing {
 namespace {
 
 class ScanTest : public CommandTest {
-protected:
+public:
     std::vector<EventType> event_types() {
         std::vector<EventType> types;
         for (const ChainEvent& event : chain_events()) types.push_back(event.event_type);

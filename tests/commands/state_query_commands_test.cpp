@@ -23,7 +23,12 @@ TEST(IntegritySummary, CountsAndOverallStatus) {
     };
     for (const Case& c : cases) {
         std::vector<ProtectedPath> paths;
-        for (Status status : c.statuses) paths.push_back(ProtectedPath{.file_count = 2, .status = status});
+        for (Status status : c.statuses) {
+            ProtectedPath path;
+            path.file_count = 2;
+            path.status = status;
+            paths.push_back(path);
+        }
         IntegritySummary summary = IntegritySummary::of(paths);
         EXPECT_EQ(summary.overall_status, c.overall) << paths.size();
         EXPECT_EQ(summary.total_paths, paths.size());
