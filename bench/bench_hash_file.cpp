@@ -55,8 +55,10 @@ int main() {
     }
 
     const double mib = static_cast<double>(kFileSize) / (1 << 20);
-    std::printf("hash_file, 128 MiB file:     %8.1f ms  (%6.0f MiB/s)\n", file_seconds * 1e3, mib / file_seconds);
-    std::printf("sha256_hex, same bytes:      %8.1f ms  (%6.0f MiB/s)\n", memory_seconds * 1e3, mib / memory_seconds);
+    std::printf("hash_file, 128 MiB file:     %8.1f ms  (%6.0f MiB/s)\n", file_seconds * 1e3,
+                mib / file_seconds);
+    std::printf("sha256_hex, same bytes:      %8.1f ms  (%6.0f MiB/s)\n", memory_seconds * 1e3,
+                mib / memory_seconds);
     std::printf("ratio file/memory:           %8.2f   (goal <= 1.25)\n", file_seconds / memory_seconds);
     return 0;
 }

@@ -34,7 +34,8 @@ std::optional<std::vector<uint8_t>> base64_decode(std::string_view text) {
     // text is checked here first and the padding taken off afterwards.
     if (text.size() % 4 != 0) return std::nullopt;
     size_t padding = 0;
-    if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    if (!text.empty() && text.back() == '=')
+        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
     for (size_t i = 0; i < text.size() - padding; ++i) {
         if (alphabet_value(text[i]) < 0) return std::nullopt;
     }

@@ -35,7 +35,8 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 class Sha256 {
 public:
     Sha256() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex2(context_.get(), sha256_algorithm(), nullptr) != 1) throw std::bad_alloc();
+        if (!context_ || EVP_DigestInit_ex2(context_.get(), sha256_algorithm(), nullptr) != 1)
+            throw std::bad_alloc();
     }
     void update(const void* data, size_t size) { EVP_DigestUpdate(context_.get(), data, size); }
     std::string finish_hex() {

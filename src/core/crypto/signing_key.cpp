@@ -31,7 +31,8 @@ bool verify_with(EVP_PKEY* key, std::span<const uint8_t> message, std::string_vi
     if (!signature || signature->size() != SigningKey::kSignatureSize) return false;
     DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) != 1) return false;
-    return EVP_DigestVerify(context.get(), signature->data(), signature->size(), message.data(), message.size()) == 1;
+    return EVP_DigestVerify(context.get(), signature->data(), signature->size(), message.data(),
+                            message.size()) == 1;
 }
 
 }  // namespace
@@ -90,7 +91,9 @@ bool SigningKey::verify_base64(std::string_view message, std::string_view signat
     return verify_with(key_, bytes_of(message), signature_base64);
 }
 
-SigningKey signing_key_from_bytes(std::span<const uint8_t, SigningKey::kSeedSize> seed) { return SigningKey(seed); }
+SigningKey signing_key_from_bytes(std::span<const uint8_t, SigningKey::kSeedSize> seed) {
+    return SigningKey(seed);
+}
 
 bool verify_signature_base64(std::span<const uint8_t, SigningKey::kPublicKeySize> public_key,
                              std::string_view message, std::string_view signature_base64) {

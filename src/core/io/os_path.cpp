@@ -3,7 +3,8 @@
 namespace oh {
 
 Result<const char*> os_path(const std::filesystem::path& path) {
-    if (path.native().find('\0') != std::string::npos) return fail(AppError::io(std::string(kNulInPathMessage)));
+    if (path.native().find('\0') != std::string::npos)
+        return fail(AppError::io(std::string(kNulInPathMessage)));
     return path.c_str();
 }
 

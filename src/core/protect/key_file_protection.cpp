@@ -43,8 +43,15 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 std::array<uint8_t, kMagic.size() + 1 + 4> associated_data(uid_t user_id) {
     const uint32_t id = static_cast<uint32_t>(user_id);
-    return {kMagic[0], kMagic[1], kMagic[2], kMagic[3], kVersion, static_cast<uint8_t>(id >> 24),
-            static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    return {kMagic[0],
+            kMagic[1],
+            kMagic[2],
+            kMagic[3],
+            kVersion,
+            static_cast<uint8_t>(id >> 24),
+            static_cast<uint8_t>(id >> 16),
+            static_cast<uint8_t>(id >> 8),
+            static_cast<uint8_t>(id)};
 }
 
 // Reads the key file: a regular file of exactly 32 bytes.
@@ -52,13 +59,16 @@ bool read_key(const std::filesystem::path& file, MasterKey& key) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize);
+    bool ok =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize);
     size_t filled = 0;
     while (ok && filled < kKeySize) {
         const ssize_t count = ::read(fd, key.bytes.data() + filled, kKeySize - filled);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) ok = false;
-        else filled += static_cast<size_t>(count);
+        if (count <= 0)
+            ok = false;
+        else
+            filled += static_cast<size_t>(count);
     }
     ::close(fd);
     return ok;
@@ -82,7 +92,8 @@ std::mutex& key_creation_mutex() {
 // The existing key, or a new one written so that two first users can never end
 // up with different keys: the new key is written whole under a private name and
 // then linked to the key file's name, which fails if another writer got there first.
-bool load_or_create_key(const std::filesystem::path& folder, const std::filesystem::path& file, MasterKey& key) {
+bool load_or_create_key(const std::filesystem::path& folder, const std::filesystem::path& file,
+                        MasterKey& key) {
     if (read_key(file, key)) return true;
     std::lock_guard lock(key_creation_mutex());
     if (read_key(file, key)) return true;
@@ -131,9 +142,11 @@ Result<std::vector<uint8_t>> KeyFileDataProtection::protect(std::span<const uint
 
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
+    if (!context ||
+        EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) != 1 ||
         EVP_EncryptUpdate(context.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())) != 1 ||
-        EVP_EncryptUpdate(context.get(), ciphertext, &length, bytes.data(), static_cast<int>(bytes.size())) != 1 ||
+        EVP_EncryptUpdate(context.get(), ciphertext, &length, bytes.data(), static_cast<int>(bytes.size())) !=
+            1 ||
         EVP_EncryptFinal_ex(context.get(), ciphertext + length, &length) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
         return failed();
@@ -161,10 +174,13 @@ Result<std::vector<uint8_t>> KeyFileDataProtection::unprotect(std::span<const ui
     CipherContext context(EVP_CIPHER_CTX_new());
     int length = 0;
     const bool ok =
-        context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
+        context &&
+        EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
         EVP_DecryptUpdate(context.get(), nullptr, &length, aad.data(), static_cast<int>(aad.size())) == 1 &&
-        EVP_DecryptUpdate(context.get(), plain.data(), &length, ciphertext, static_cast<int>(plain_size)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+        EVP_DecryptUpdate(context.get(), plain.data(), &length, ciphertext, static_cast<int>(plain_size)) ==
+            1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) ==
+            1 &&
         EVP_DecryptFinal_ex(context.get(), plain.data() + length, &length) == 1;
     if (!ok) {
         OPENSSL_cleanse(plain.data(), plain.size());

@@ -27,13 +27,25 @@ DebugForm DebugForm::preformatted(std::string one_line, std::string multi_line) 
     return form;
 }
 
-DebugForm DebugForm::text(std::string_view text) { return atom(debug_quoted(text)); }
-DebugForm DebugForm::number(uint64_t value) { return atom(std::to_string(value)); }
-DebugForm DebugForm::signed_number(int64_t value) { return atom(std::to_string(value)); }
-DebugForm DebugForm::boolean(bool value) { return atom(value ? "true" : "false"); }
-DebugForm DebugForm::date_time(const DateTime& time) { return atom(time.to_rfc3339()); }
+DebugForm DebugForm::text(std::string_view text) {
+    return atom(debug_quoted(text));
+}
+DebugForm DebugForm::number(uint64_t value) {
+    return atom(std::to_string(value));
+}
+DebugForm DebugForm::signed_number(int64_t value) {
+    return atom(std::to_string(value));
+}
+DebugForm DebugForm::boolean(bool value) {
+    return atom(value ? "true" : "false");
+}
+DebugForm DebugForm::date_time(const DateTime& time) {
+    return atom(time.to_rfc3339());
+}
 
-DebugForm DebugForm::none() { return DebugForm(Shape::None); }
+DebugForm DebugForm::none() {
+    return DebugForm(Shape::None);
+}
 
 DebugForm DebugForm::some(DebugForm content) {
     DebugForm form(Shape::Some);

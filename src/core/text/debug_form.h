@@ -75,8 +75,8 @@ private:
     explicit DebugForm(Shape shape) : shape_(shape) {}
 
     Shape shape_;
-    std::string text_;        // atom text, record name, or one-line preformatted text
-    std::string multi_text_;  // multi-line preformatted text
+    std::string text_;              // atom text, record name, or one-line preformatted text
+    std::string multi_text_;        // multi-line preformatted text
     std::vector<Member> children_;  // members; list elements and Some content have empty names
 };
 

@@ -44,13 +44,26 @@ std::string debug_quoted(std::string_view text) {
         const size_t start = position;
         const char32_t code_point = utf8::decode_next(text, position);
         switch (code_point) {
-            case U'\\': out += "\\\\"; continue;
-            case U'"': out += "\\\""; continue;
-            case U'\t': out += "\\t"; continue;
-            case U'\r': out += "\\r"; continue;
-            case U'\n': out += "\\n"; continue;
-            case U'\0': out += "\\0"; continue;
-            default: break;
+            case U'\\':
+                out += "\\\\";
+                continue;
+            case U'"':
+                out += "\\\"";
+                continue;
+            case U'\t':
+                out += "\\t";
+                continue;
+            case U'\r':
+                out += "\\r";
+                continue;
+            case U'\n':
+                out += "\\n";
+                continue;
+            case U'\0':
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         if (u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_GRAPHEME_EXTEND) ||
             !is_printable(code_point)) {

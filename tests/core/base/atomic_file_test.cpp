@@ -24,7 +24,8 @@ protected:
     // Every name in the folder: a failed or finished write must leave no temporary behind.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(dir_)) found.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir_))
+            found.push_back(entry.path().filename().string());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -80,7 +81,9 @@ struct FailureCase {
     std::string message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AtomicFileFailures : public AtomicFileTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -93,21 +96,24 @@ TEST_P(AtomicFileFailures, FailAsIoWithTheSystemText) {
     EXPECT_EQ(names(), std::vector<std::string>{"folder"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AtomicFileFailures,
-    ::testing::Values(
-        FailureCase{"WriteIntoMissingFolder", "missing/a.json", true, "No such file or directory (os error 2)"},
-        FailureCase{"WriteWithNulInName", std::string("a\0b", 3), true, "file name contained an unexpected NUL byte"},
-        FailureCase{"ReadMissing", "missing.json", false, "No such file or directory (os error 2)"},
-        FailureCase{"ReadDirectory", "folder", false, "Is a directory (os error 21)"},
-        FailureCase{"ReadWithNulInName", std::string("folder\0x", 8), false,
-                    "file name contained an unexpected NUL byte"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AtomicFileFailures,
+                         ::testing::Values(FailureCase{"WriteIntoMissingFolder", "missing/a.json", true,
+                                                       "No such file or directory (os error 2)"},
+                                           FailureCase{"WriteWithNulInName", std::string("a\0b", 3), true,
+                                                       "file name contained an unexpected NUL byte"},
+                                           FailureCase{"ReadMissing", "missing.json", false,
+                                                       "No such file or directory (os error 2)"},
+                                           FailureCase{"ReadDirectory", "folder", false,
+                                                       "Is a directory (os error 21)"},
+                                           FailureCase{"ReadWithNulInName", std::string("folder\0x", 8),
+                                                       false, "file name contained an unexpected NUL byte"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AtomicFileTest, ReadTextRefusesInvalidUtf8) {
     ASSERT_TRUE(write_file_atomic(dir_ / "bad.json", "{\"a\": \"\xC3\x28\"}").has_value());
     ASSERT_TRUE(write_file_atomic(dir_ / "good.json", "{\"a\": \"\xC3\xA9\"}").has_value());
-    EXPECT_EQ(read_text_file(dir_ / "bad.json").error().display(), "IO error: stream did not contain valid UTF-8");
+    EXPECT_EQ(read_text_file(dir_ / "bad.json").error().display(),
+              "IO error: stream did not contain valid UTF-8");
     EXPECT_EQ(read_text_file(dir_ / "good.json").value(), "{\"a\": \"\xC3\xA9\"}");
 }
 

@@ -13,8 +13,9 @@ struct FormCase {
     const char* readable;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << c.rfc3339; }
-
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.rfc3339;
+}
 
 class DateTimeForms : public ::testing::TestWithParam<FormCase> {};
 
@@ -33,20 +34,20 @@ TEST_P(DateTimeForms, ReadsItsOwnFormBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fractions, DateTimeForms,
-    ::testing::Values(
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 0), "2026-01-14T10:23:45Z", "2026-01-14 10:23:45 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000'000), "2026-01-14T10:23:45.120Z",
-                 "2026-01-14 10:23:45.120 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123'456'000), "2026-01-14T10:23:45.123456Z",
-                 "2026-01-14 10:23:45.123456 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123'456'700), "2026-01-14T10:23:45.123456700Z",
-                 "2026-01-14 10:23:45.123456700 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 5'000'000), "2026-01-14T10:23:45.005Z",
-                 "2026-01-14 10:23:45.005 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000), "2026-01-14T10:23:45.000120Z",
-                 "2026-01-14 10:23:45.000120 UTC"},
-        FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 1), "2026-01-14T10:23:45.000000001Z",
-                 "2026-01-14 10:23:45.000000001 UTC"}));
+    ::testing::Values(FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 0), "2026-01-14T10:23:45Z",
+                               "2026-01-14 10:23:45 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000'000),
+                               "2026-01-14T10:23:45.120Z", "2026-01-14 10:23:45.120 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123'456'000),
+                               "2026-01-14T10:23:45.123456Z", "2026-01-14 10:23:45.123456 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123'456'700),
+                               "2026-01-14T10:23:45.123456700Z", "2026-01-14 10:23:45.123456700 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 5'000'000),
+                               "2026-01-14T10:23:45.005Z", "2026-01-14 10:23:45.005 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000),
+                               "2026-01-14T10:23:45.000120Z", "2026-01-14 10:23:45.000120 UTC"},
+                      FormCase{DateTime::from_civil(2026, 1, 14, 10, 23, 45, 1),
+                               "2026-01-14T10:23:45.000000001Z", "2026-01-14 10:23:45.000000001 UTC"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Years, DateTimeForms,
@@ -59,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "9999-12-31 23:59:59 UTC"},
         FormCase{DateTime::from_civil(10000, 1, 1, 0, 0, 0), "+10000-01-01T00:00:00Z",
                  "+10000-01-01 00:00:00 UTC"},
-        FormCase{DateTime::from_civil(-1, 12, 31, 0, 0, 0), "-0001-12-31T00:00:00Z", "-0001-12-31 00:00:00 UTC"},
-        FormCase{DateTime::from_civil(2024, 2, 29, 12, 0, 0), "2024-02-29T12:00:00Z", "2024-02-29 12:00:00 UTC"},
+        FormCase{DateTime::from_civil(-1, 12, 31, 0, 0, 0), "-0001-12-31T00:00:00Z",
+                 "-0001-12-31 00:00:00 UTC"},
+        FormCase{DateTime::from_civil(2024, 2, 29, 12, 0, 0), "2024-02-29T12:00:00Z",
+                 "2024-02-29 12:00:00 UTC"},
         // The ends of the seconds count still write and read back.
         FormCase{DateTime{INT64_MAX, 999'999'999}, "+292277026596-12-04T15:30:07.999999999Z",
                  "+292277026596-12-04 15:30:07.999999999 UTC"},
@@ -75,11 +78,10 @@ TEST(DateTimeCivil, AgreesWithTheCLibrary) {
         const time_t t = static_cast<time_t>(seconds);
         std::tm fields{};
         gmtime_r(&t, &fields);
-        const DateTime rebuilt = DateTime::from_civil(fields.tm_year + 1900, static_cast<unsigned>(fields.tm_mon + 1),
-                                                      static_cast<unsigned>(fields.tm_mday),
-                                                      static_cast<unsigned>(fields.tm_hour),
-                                                      static_cast<unsigned>(fields.tm_min),
-                                                      static_cast<unsigned>(fields.tm_sec));
+        const DateTime rebuilt =
+            DateTime::from_civil(fields.tm_year + 1900, static_cast<unsigned>(fields.tm_mon + 1),
+                                 static_cast<unsigned>(fields.tm_mday), static_cast<unsigned>(fields.tm_hour),
+                                 static_cast<unsigned>(fields.tm_min), static_cast<unsigned>(fields.tm_sec));
         EXPECT_EQ(rebuilt.seconds, seconds);
     }
 }
@@ -90,8 +92,9 @@ struct ParseCase {
     bool ok;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
-
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.input;
+}
 
 class DateTimeParse : public ::testing::TestWithParam<ParseCase> {};
 

@@ -8,17 +8,20 @@ namespace {
 DebugForm sample_path(bool with_optionals) {
     const DateTime added = DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123'456'700);
     const std::optional<DateTime> last_scan =
-        with_optionals ? std::optional(DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000'000)) : std::nullopt;
-    const std::optional<std::string> root = with_optionals ? std::optional<std::string>("ab12") : std::nullopt;
-    return DebugForm::record(
-        "ProtectedPath",
-        {{"id", DebugForm::text("7c9e")},
-         {"path", DebugForm::text("C:\\Data")},
-         {"added_at", DebugForm::date_time(added)},
-         {"last_scan", DebugForm::optional(last_scan, DebugForm::date_time)},
-         {"file_count", DebugForm::number(3)},
-         {"status", DebugForm::atom("Verified")},
-         {"merkle_root", DebugForm::optional(root, [](const std::string& s) { return DebugForm::text(s); })}});
+        with_optionals ? std::optional(DateTime::from_civil(2026, 1, 14, 10, 23, 45, 120'000'000))
+                       : std::nullopt;
+    const std::optional<std::string> root =
+        with_optionals ? std::optional<std::string>("ab12") : std::nullopt;
+    return DebugForm::record("ProtectedPath",
+                             {{"id", DebugForm::text("7c9e")},
+                              {"path", DebugForm::text("C:\\Data")},
+                              {"added_at", DebugForm::date_time(added)},
+                              {"last_scan", DebugForm::optional(last_scan, DebugForm::date_time)},
+                              {"file_count", DebugForm::number(3)},
+                              {"status", DebugForm::atom("Verified")},
+                              {"merkle_root", DebugForm::optional(root, [](const std::string& s) {
+                                   return DebugForm::text(s);
+                               })}});
 }
 
 TEST(DebugForm, RecordWithPresentOptionals) {
@@ -67,8 +70,9 @@ struct FormCase {
     const char* multi_line;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DebugFormShapes : public ::testing::TestWithParam<FormCase> {};
 
@@ -85,14 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Booleans", DebugForm::list({DebugForm::boolean(true), DebugForm::boolean(false)}),
                  "[true, false]", "[\n    true,\n    false,\n]"},
         FormCase{"SomeNumber", DebugForm::some(DebugForm::number(7)), "Some(7)", "Some(\n    7,\n)"},
-        FormCase{"ListOfTexts", DebugForm::list_of(std::vector<std::string>{"a", "b"},
-                                                   [](const std::string& s) { return DebugForm::text(s); }),
+        FormCase{"ListOfTexts",
+                 DebugForm::list_of(std::vector<std::string>{"a", "b"},
+                                    [](const std::string& s) { return DebugForm::text(s); }),
                  "[\"a\", \"b\"]", "[\n    \"a\",\n    \"b\",\n]"},
         FormCase{"NestedRecordsIndentByFourPerLevel",
-                 DebugForm::record(
-                     "Outer", {{"inner", DebugForm::some(DebugForm::record(
-                                             "Inner", {{"list", DebugForm::list({DebugForm::signed_number(-1)})},
-                                                       {"empty", DebugForm::list({})}}))}}),
+                 DebugForm::record("Outer",
+                                   {{"inner",
+                                     DebugForm::some(DebugForm::record(
+                                         "Inner", {{"list", DebugForm::list({DebugForm::signed_number(-1)})},
+                                                   {"empty", DebugForm::list({})}}))}}),
                  "Outer { inner: Some(Inner { list: [-1], empty: [] }) }",
                  "Outer {\n"
                  "    inner: Some(\n"

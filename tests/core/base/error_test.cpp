@@ -15,7 +15,9 @@ struct KindCase {
     const char* prefix;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AppErrorKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -30,7 +32,8 @@ TEST_P(AppErrorKinds, DebugIsKindNameAndQuotedMessage) {
     const KindCase& c = GetParam();
     EXPECT_EQ(AppError(c.kind, "abc").debug(), std::string(c.name) + "(\"abc\")");
     EXPECT_EQ(AppError(c.kind, "").debug(), std::string(c.name) + "(\"\")");
-    EXPECT_EQ(AppError(c.kind, "C:\\a \"b\"\nc").debug(), std::string(c.name) + "(\"C:\\\\a \\\"b\\\"\\nc\")");
+    EXPECT_EQ(AppError(c.kind, "C:\\a \"b\"\nc").debug(),
+              std::string(c.name) + "(\"C:\\\\a \\\"b\\\"\\nc\")");
 }
 
 INSTANTIATE_TEST_SUITE_P(

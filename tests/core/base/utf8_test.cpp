@@ -11,7 +11,9 @@ struct LossyCase {
     std::string expected;
 };
 
-void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LossyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8Lossy : public ::testing::TestWithParam<LossyCase> {};
 
@@ -23,20 +25,26 @@ TEST_P(Utf8Lossy, ReplacesEachMaximalIllFormedPart) {
 
 const std::string kR = "\xEF\xBF\xBD";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Lossy,
-    ::testing::Values(LossyCase{"Ascii", "abc", "abc"},
-                      LossyCase{"AllLengths", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-                      LossyCase{"GenuineReplacementCharacter", kR, kR},
-                      LossyCase{"LoneContinuation", "a\x80" "b", "a" + kR + "b"},
-                      LossyCase{"TruncatedThreeByte", "\xE2\x82" "a", kR + "a"},
-                      LossyCase{"TruncatedAtEnd", "a\xF0\x9F\x98", "a" + kR},
-                      LossyCase{"Overlong", "\xC0\xAF", kR + kR},
-                      LossyCase{"OverlongThreeByte", "\xE0\x80\xAF", kR + kR + kR},
-                      LossyCase{"Surrogate", "\xED\xA0\x80", kR + kR + kR},
-                      LossyCase{"AboveMaximum", "\xF4\x90\x80\x80", kR + kR + kR + kR},
-                      LossyCase{"InvalidLead", "\xFF\xFE", kR + kR}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Lossy,
+                         ::testing::Values(LossyCase{"Ascii", "abc", "abc"},
+                                           LossyCase{"AllLengths", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                                     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                                           LossyCase{"GenuineReplacementCharacter", kR, kR},
+                                           LossyCase{"LoneContinuation",
+                                                     "a\x80"
+                                                     "b",
+                                                     "a" + kR + "b"},
+                                           LossyCase{"TruncatedThreeByte",
+                                                     "\xE2\x82"
+                                                     "a",
+                                                     kR + "a"},
+                                           LossyCase{"TruncatedAtEnd", "a\xF0\x9F\x98", "a" + kR},
+                                           LossyCase{"Overlong", "\xC0\xAF", kR + kR},
+                                           LossyCase{"OverlongThreeByte", "\xE0\x80\xAF", kR + kR + kR},
+                                           LossyCase{"Surrogate", "\xED\xA0\x80", kR + kR + kR},
+                                           LossyCase{"AboveMaximum", "\xF4\x90\x80\x80", kR + kR + kR + kR},
+                                           LossyCase{"InvalidLead", "\xFF\xFE", kR + kR}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8, AppendEncodesEveryLength) {
     std::string out;

@@ -13,7 +13,9 @@ struct Base64Case {
     const char* text;
 };
 
-void PrintTo(const Base64Case& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const Base64Case& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class Base64RoundTrip : public ::testing::TestWithParam<Base64Case> {};
 
@@ -27,9 +29,10 @@ TEST_P(Base64RoundTrip, EncodesWithPaddingAndDecodesBack) {
 
 // RFC 4648's vectors, and bytes that use "+" and "/".
 INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64RoundTrip,
-                         ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="}, Base64Case{"fo", "Zm8="},
-                                           Base64Case{"foo", "Zm9v"}, Base64Case{"foob", "Zm9vYg=="},
-                                           Base64Case{"fooba", "Zm9vYmE="}, Base64Case{"foobar", "Zm9vYmFy"},
+                         ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="},
+                                           Base64Case{"fo", "Zm8="}, Base64Case{"foo", "Zm9v"},
+                                           Base64Case{"foob", "Zm9vYg=="}, Base64Case{"fooba", "Zm9vYmE="},
+                                           Base64Case{"foobar", "Zm9vYmFy"},
                                            Base64Case{"\xfb\xff\xbf", "+/+/"},
                                            Base64Case{std::string("\0\0", 2), "AAA="}));
 
@@ -40,8 +43,8 @@ TEST(Base64, LongInputHasNoLineBreaks) {
 }
 
 TEST(Base64, RefusesWhatIsNotCanonicalPaddedBase64) {
-    for (const char* bad : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm 9v", "Zm9v\n", "Zm-v", "Zm_v", "Zh==",
-                            "Zm9=", "=Zm9"}) {
+    for (const char* bad : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm 9v", "Zm9v\n", "Zm-v", "Zm_v",
+                            "Zh==", "Zm9=", "=Zm9"}) {
         EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
     }
 }

@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 class DataProtectionTest : public ::testing::Test {
 protected:
@@ -44,7 +46,8 @@ protected:
 
 TEST_F(DataProtectionTest, RoundTripsAnyBytes) {
     const auto p = protection();
-    std::vector<std::vector<uint8_t>> payloads = {{}, bytes_of("token"), random_bytes(32), random_bytes(1 << 20)};
+    std::vector<std::vector<uint8_t>> payloads = {
+        {}, bytes_of("token"), random_bytes(32), random_bytes(1 << 20)};
     for (const auto& payload : payloads) {
         auto blob = p.protect(payload);
         ASSERT_TRUE(blob.has_value());
@@ -60,13 +63,12 @@ TEST_F(DataProtectionTest, MakesOnePrivateKeyAndKeepsUsingIt) {
     EXPECT_EQ(key.size(), 32u);
     EXPECT_EQ(mode_of(p.key_file()), 0600u);
     EXPECT_EQ(mode_of(dir_ / "config/net.ostrivan.halvek"), 0700u);
-    EXPECT_EQ(std::vector<std::string>{KeyFileDataProtection::kKeyFileName},
-              [&] {
-                  std::vector<std::string> names;
-                  for (const auto& e : fs::directory_iterator(dir_ / "config/net.ostrivan.halvek"))
-                      names.push_back(e.path().filename().string());
-                  return names;
-              }());
+    EXPECT_EQ(std::vector<std::string>{KeyFileDataProtection::kKeyFileName}, [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / "config/net.ostrivan.halvek"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }());
 
     const auto second = p.protect(bytes_of("secret")).value();
     EXPECT_EQ(read_file(p.key_file()).value(), key);
@@ -117,11 +119,18 @@ TEST_F(DataProtectionTest, AnythingButAnIntactBlobOfThisUserAndKeyFails) {
         {"flipped tag", flipped(blob.size() - 1), p},
         {"last byte cut", std::vector<uint8_t>(blob.begin(), blob.end() - 1), p},
         {"header only", std::vector<uint8_t>(blob.begin(), blob.begin() + 17), p},
-        {"a byte added", [&] { auto longer = blob; longer.push_back(0); return longer; }(), p},
+        {"a byte added",
+         [&] {
+             auto longer = blob;
+             longer.push_back(0);
+             return longer;
+         }(),
+         p},
         {"empty", {}, p},
         {"three random bytes", random_bytes(3), p},
         {"random bytes", random_bytes(blob.size()), p},
-        {"another master key", blob, [&] {
+        {"another master key", blob,
+         [&] {
              auto other = protection("other");
              EXPECT_TRUE(other.protect(bytes_of("y")).has_value());
              return other;
@@ -155,14 +164,18 @@ protected:
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
         }
         DataProtectionTest::TearDown();
     }
     static void set(const char* name, const std::optional<std::string>& value) {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
 
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;

@@ -24,11 +24,15 @@ struct VectorCase {
     const char* digest;
 };
 
-void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Sha256Vectors : public ::testing::TestWithParam<VectorCase> {};
 
-TEST_P(Sha256Vectors, MatchesTheKnownDigest) { EXPECT_EQ(sha256_hex(GetParam().input), GetParam().digest); }
+TEST_P(Sha256Vectors, MatchesTheKnownDigest) {
+    EXPECT_EQ(sha256_hex(GetParam().input), GetParam().digest);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Fips180, Sha256Vectors,
@@ -75,7 +79,8 @@ TEST_P(HashFileSizes, EqualsTheDigestOfTheSameBytes) {
 }
 
 // Around the 64 KiB read size, where a short or repeated read would show.
-INSTANTIATE_TEST_SUITE_P(Sizes, HashFileSizes, ::testing::Values(0, 1, 65'535, 65'536, 65'537, 3 * 65'536 + 7));
+INSTANTIATE_TEST_SUITE_P(Sizes, HashFileSizes,
+                         ::testing::Values(0, 1, 65'535, 65'536, 65'537, 3 * 65'536 + 7));
 
 TEST_F(HashFileTest, FollowsALinkToARegularFile) {
     const fs::path target = write("target.txt", "abc");
@@ -95,14 +100,15 @@ TEST_F(HashFileTest, RefusesWhatIsNotARegularFile) {
         int error_number;
     };
     const Case cases[] = {
-        {dir_ / "folder", EISDIR},      {dir_ / "folder_link", EISDIR}, {dir_ / "missing", ENOENT},
-        {dir_ / "dangling", ENOENT},    {dir_ / "fifo", EOPNOTSUPP},    {dir_ / "fifo_link", EOPNOTSUPP},
-        {"/dev/zero", EOPNOTSUPP},      {"/dev/null", EOPNOTSUPP},
+        {dir_ / "folder", EISDIR},   {dir_ / "folder_link", EISDIR}, {dir_ / "missing", ENOENT},
+        {dir_ / "dangling", ENOENT}, {dir_ / "fifo", EOPNOTSUPP},    {dir_ / "fifo_link", EOPNOTSUPP},
+        {"/dev/zero", EOPNOTSUPP},   {"/dev/null", EOPNOTSUPP},
     };
     for (const Case& c : cases) {
         // A FIFO with no writer must not block the caller: run it apart and give up after a while.
         auto pending = std::async(std::launch::async, [&] { return hash_file(c.path); });
-        ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.path << " blocked";
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << c.path << " blocked";
         auto result = pending.get();
         ASSERT_FALSE(result.has_value()) << c.path;
         EXPECT_EQ(result.error(), AppError::from_errno(c.error_number)) << c.path;

@@ -13,11 +13,14 @@ namespace {
 
 SigningKey::Seed seed_from_hex(std::string_view hex) {
     SigningKey::Seed seed{};
-    for (size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+    for (size_t i = 0; i < seed.size(); ++i)
+        seed[i] = static_cast<uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
     return seed;
 }
 
-std::string hex_of_base64(std::string_view text) { return to_hex(base64_decode(text).value()); }
+std::string hex_of_base64(std::string_view text) {
+    return to_hex(base64_decode(text).value());
+}
 
 struct Rfc8032Case {
     const char* name;
@@ -27,7 +30,9 @@ struct Rfc8032Case {
     const char* signature;
 };
 
-void PrintTo(const Rfc8032Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Rfc8032Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Ed25519Vectors : public ::testing::TestWithParam<Rfc8032Case> {};
 
@@ -46,14 +51,16 @@ TEST_P(Ed25519Vectors, DerivesThePublicKeyAndSigns) {
 INSTANTIATE_TEST_SUITE_P(
     Rfc8032, Ed25519Vectors,
     ::testing::Values(
-        Rfc8032Case{"Test1", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
-                    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-                    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b4"
-                    "6bd25bf5f0595bbe24655141438e7a100b"},
-        Rfc8032Case{"Test2", "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
-                    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "\x72",
-                    "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d"
-                    "8c387b2eaeb4302aeeb00d291612bb0c00"}),
+        Rfc8032Case{
+            "Test1", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+            "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+            "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b4"
+            "6bd25bf5f0595bbe24655141438e7a100b"},
+        Rfc8032Case{
+            "Test2", "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+            "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "\x72",
+            "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d"
+            "8c387b2eaeb4302aeeb00d291612bb0c00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SigningKey, SignsTheAsciiHexOfAHashTheSameWayEveryTime) {
@@ -71,8 +78,9 @@ TEST(SigningKey, RefusesAWrongOrMalformedSignature) {
     const std::string good = key.sign_base64(message);
     std::string flipped = good;
     flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-    for (const std::string& bad : {flipped, other.sign_base64(message), std::string(), std::string("not base64"),
-                                   base64_encode(std::string(63, 'x')), good.substr(0, 84)}) {
+    for (const std::string& bad :
+         {flipped, other.sign_base64(message), std::string(), std::string("not base64"),
+          base64_encode(std::string(63, 'x')), good.substr(0, 84)}) {
         EXPECT_FALSE(key.verify_base64(message, bad)) << bad;
     }
     EXPECT_FALSE(key.verify_base64(sha256_hex("other"), good));
