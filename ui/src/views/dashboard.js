@@ -110,12 +110,12 @@ export class DashboardView {
   renderStatCard(label, value, iconName, tileClasses) {
     return `
       <div class="stat-card">
-        <div class="flex items-center justify-between">
+        <div class="flex items-center justify-between gap-4">
           <div>
             <p class="stat-value">${escapeHtml(value)}</p>
             <p class="stat-label">${label}</p>
           </div>
-          <div class="stat-icon ${tileClasses}">
+          <div class="stat-icon ${tileClasses} flex-shrink-0">
             ${icon(iconName, 'w-6 h-6')}
           </div>
         </div>
