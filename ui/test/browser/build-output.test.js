@@ -10,11 +10,11 @@ const assets = loadAssets(DIST_DIR);
 const html = assets.get('/index.html')?.toString('utf8') ?? '';
 
 test('dist holds the document, one hashed script module and one hashed stylesheet', () => {
-  const keys = [...assets.keys()].sort();
+  const keys = [...assets.keys()];
   assert.equal(keys.length, 3, keys.join(', '));
-  assert.equal(keys[2], '/index.html');
-  assert.match(keys[0], /^\/assets\/index-[\w-]{8}\.css$/);
-  assert.match(keys[1], /^\/assets\/index-[\w-]{8}\.js$/);
+  assert.ok(keys.includes('/index.html'));
+  assert.equal(keys.filter((k) => /^\/assets\/index-[\w-]{8}\.css$/.test(k)).length, 1, keys.join(', '));
+  assert.equal(keys.filter((k) => /^\/assets\/index-[\w-]{8}\.js$/.test(k)).length, 1, keys.join(', '));
   for (const [key, bytes] of assets) assert.ok(/^[\x00-\x7f]*$/.test(bytes.toString('latin1')), `${key} is ASCII`);
 });
 
