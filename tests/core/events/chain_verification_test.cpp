@@ -126,7 +126,7 @@ TEST(ChainVerification, SignaturesAreCheckedWithTheStateKey) {
         {"not base64", [](ChainEvent& e, const SigningKey&) { e.signature = "!!not base64!!"; }},
         {"truncated", [](ChainEvent& e, const SigningKey&) { e.signature = e.signature->substr(0, 44); }},
         {"another key's", [](ChainEvent& e, const SigningKey& other) { e.signature = other.sign_base64(e.hash); }},
-        {"over the digest bytes' neighbour",
+        {"made for another hash",
          [](ChainEvent& e, const SigningKey&) {
              ChainEvent copy = e;
              copy.message += ".";
