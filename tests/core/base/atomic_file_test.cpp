@@ -1,7 +1,10 @@
 #include "core/io/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +75,25 @@ TEST_F(AtomicFileTest, AFailedRenameKeepsTheTargetAndRemovesTheTemporary) {
     EXPECT_EQ(written.error().message(), AppError::os_error_text(EISDIR));
     EXPECT_EQ(names(), std::vector<std::string>{"target"});
     EXPECT_EQ(read_file(dir_ / "target" / "inside").value(), "keep");
+}
+
+TEST_F(AtomicFileTest, AWriteThatFailsMidwayKeepsTheOldContent) {
+    ASSERT_TRUE(write_file_atomic(dir_ / "state.json", "old content").has_value());
+    // A file-size limit makes the write itself fail part of the way through (EFBIG).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto written = write_file_atomic(dir_ / "state.json", std::string(10'000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), AppError::from_errno(EFBIG));
+    EXPECT_EQ(read_file(dir_ / "state.json").value(), "old content");
+    EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
 }
 
 struct FailureCase {
