@@ -11,7 +11,7 @@ if(NOT OH_NODE OR NOT OH_NPM OR NOT EXISTS ${OH_UI_DIR}/node_modules)
   return()
 endif()
 
-set(OH_PAGE_DIST ${CMAKE_BINARY_DIR}/page/dist)
+set(OH_PAGE_DIST ${CMAKE_BINARY_DIR}/page-test/dist)
 set(OH_PAGE_SHOTS ${CMAKE_BINARY_DIR}/page-screenshots)
 
 add_test(NAME page_unit
