@@ -125,6 +125,9 @@ void append_time(std::string& out, const Civil& civil) {
 }
 
 // The reader's messages, worded as users of our data files already see them.
+// Two more exist in that family, "no possible date and time matching input" and
+// "input is not enough for unique date and time"; the fixed layout below cannot
+// produce them, since every field is required and means one thing only.
 constexpr std::string_view kOutOfRange = "input is out of range";
 constexpr std::string_view kInvalid = "input contains invalid characters";
 constexpr std::string_view kTooShort = "premature end of input";
