@@ -327,7 +327,7 @@ std::string record_to_text(const Record<R>& record, const R& value, Style style)
 
 template <class R>
 std::string list_to_text(const Record<R>& record, const std::vector<R>& values, Style style) {
-    JsonWriter writer(style, 128 + values.size() * 256);
+    JsonWriter writer(style);
     writer.begin_array();
     for (const auto& value : values) write_record(writer, record, value);
     writer.end_array();

@@ -61,7 +61,8 @@ TEST(Settings, RoundTripsAndKeepsUnvalidatedValues) {
 
 TEST(Settings, UnknownKeysAreReadPastAndDropped) {
     std::string text = kDefaultSettingsPretty;
-    text.insert(1, "\n  \"theme\": {\"dark\": [true, null]},");
+    // Only the record's own keys are refused when repeated.
+    text.insert(1, "\n  \"theme\": {\"dark\": [true, null]},\n  \"theme\": 1,");
     auto read = Settings::from_json(text);
     ASSERT_TRUE(read) << read.error().display();
     EXPECT_EQ(read->to_json_pretty(), kDefaultSettingsPretty);
