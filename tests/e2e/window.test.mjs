@@ -17,6 +17,7 @@ const program = programPath();
 const home = temporaryHome();
 const statusFile = join(home.root, 'exit-status');
 const pickedFolder = join(home.root, 'picked folder');
+const savePath = join(home.root, 'saved report.json');
 mkdirSync(pickedFolder);
 let driver;
 
@@ -27,6 +28,7 @@ before(async () => {
   driver = await WindowDriver.start({
     ...process.env, ...home.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1',
     OSTRIVAN_PROGRAM: program, OSTRIVAN_STATUS_FILE: statusFile, OSTRIVAN_TEST_FOLDER: pickedFolder,
+    OSTRIVAN_TEST_SAVE_PATH: savePath,
   });
   const capabilities = await driver.open(statusWrapper, ['--automation']);
   assert.equal(capabilities.browserName, 'Ostrivan Halvek');
@@ -111,8 +113,12 @@ test('the bridge answers the commands and refuses the others with their texts', 
     assert.deepEqual(reply, { ok: false, error: text, type: 'string' }, cmd);
   }
 
+  // Under automation the dialogs answer from the test variables.
   const picked = await driver.invoke('select_directory');
   assert.deepEqual(picked, { ok: true, value: pickedFolder });
+  const exported = await driver.invoke('export_report', { format: 'json' });
+  assert.deepEqual(exported, { ok: true, value: null });
+  assert.equal(typeof JSON.parse(readFileSync(savePath, 'utf8')), 'object');
 });
 
 test('the bridge global cannot be replaced by page script', async () => {
