@@ -1,5 +1,6 @@
 // The reader of JSON text: every failure text of malformed input with the line
 // and column where reading stopped, numbers, strings, nesting limits.
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -192,6 +193,37 @@ TEST(JsonReader, ReadsHugeStrings) {
     auto unterminated = parse_json("\"" + big);
     ASSERT_FALSE(unterminated);
     EXPECT_EQ(unterminated.error().message, "EOF while parsing a string");
+}
+
+// Byte mutations of a valid text must never crash the reader, and whatever it
+// accepts or refuses must agree with an independent strict parser (apart from
+// the byte-order mark, which that parser skips, and nesting beyond our limit).
+TEST(JsonReader, AgreesWithIndependentParserOnMutatedText) {
+    const std::string seed =
+        R"({"a":[1,-2,3.5e-3,true,false,null],"b":{"c":"x\u00e9\ud83d\ude00\n","d":[]},"e":"Ã©â¬"})";
+    using namespace std::string_literals;
+    const std::string alphabet = "{}[]:,\"\\ntfrue0123456789-+.eEu\x00\x1f\x7f\xc3\xa9\xed\xff "s;
+    std::mt19937 random(20260114);
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text = seed;
+        int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % (text.size() + 1);
+            char byte = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+                case 0: text.insert(text.begin() + static_cast<long>(at), byte); break;
+                case 1: if (at < text.size()) text.erase(at, 1); break;
+                default: if (at < text.size()) text[at] = byte; break;
+            }
+        }
+        auto ours = parse_json(text);
+        bool theirs = nlohmann::json::accept(text);
+        ASSERT_EQ(ours.has_value(), theirs) << testing::PrintToString(text) << " "
+                                            << (ours ? std::string("accepted") : ours.error().display());
+        if (ours) {
+            EXPECT_EQ(*ours, nlohmann::json::parse(text)) << testing::PrintToString(text);
+        }
+    }
 }
 
 TEST(JsonReader, FailureWithoutPositionShowsMessageAlone) {
