@@ -6,21 +6,26 @@
 // A description lists the members in declaration order, each with its key and
 // its member type:
 //
-//   constexpr json::Field settings_fields[] = {
-//       json::field<&Settings::auto_scan, json::Bool>("auto_scan"),
-//       json::field<&Settings::scan_interval_minutes, json::U32>("scan_interval_minutes"),
-//       json::field<&Settings::exclude_patterns, json::StringList>("exclude_patterns"),
-//       json::field<&ProtectedPath::last_scan, json::Optional<json::Time>>("last_scan"),
-//       json::field<&ProtectedPath::status, json::Enum<IntegrityStatus, all_integrity_statuses>>("status"),
-//       json::field<&ChainEvent::data, json::Optional<json::Free>>("data"),
-//       ...
+//   struct Entry {
+//       std::string name;
+//       uint32_t count = 0;
+//       std::optional<DateTime> seen;
+//       Severity level = Severity::Info;
+//       std::optional<nlohmann::json> data;
 //   };
-//   constexpr json::Record<Settings> settings_record{"struct Settings", settings_fields};
+//   constexpr json::Field entry_fields[] = {
+//       json::field<&Entry::name, json::String>("name"),
+//       json::field<&Entry::count, json::U32>("count"),
+//       json::field<&Entry::seen, json::Optional<json::Time>>("seen"),
+//       json::field<&Entry::level, json::Enum<Severity, all_severities>>("level"),
+//       json::field<&Entry::data, json::Optional<json::Free>>("data"),
+//   };
+//   constexpr json::Record<Entry> entry_record{"struct Entry", entry_fields};
 //
-//   auto settings = json::record_from_text(text, settings_record);   // expected<Settings, JsonError>
-//   auto events = json::list_from_text(text, chain_event_record);     // expected<vector<ChainEvent>, JsonError>
-//   auto parsed = json::record_from_value(value, settings_record);    // no position in failures
-//   std::string out = json::list_to_text(chain_event_record, events, json::Style::Pretty);
+//   auto one = json::record_from_text(text, entry_record);    // expected<Entry, JsonError>
+//   auto many = json::list_from_text(text, entry_record);     // expected<vector<Entry>, JsonError>
+//   auto arg = json::record_from_value(value, entry_record);  // failures without position
+//   std::string out = json::list_to_text(entry_record, *many, json::Style::Pretty);
 //
 // Reading accepts the object form (keys in any order, unknown keys skipped after
 // being checked, a repeated known key refused, missing required members refused
