@@ -182,6 +182,18 @@ TEST(EmbeddedAssets, AStreamThatDoesNotDecodeFallsThroughToTheDocument) {
     EXPECT_EQ(answer->key, "/index.html");
 }
 
+TEST(EmbeddedAssets, OnlyAWholeStreamDecodes) {
+    const shell::StoredAsset& first = context().assets.entries().front();
+    const std::vector<unsigned char> stored(first.stored.begin(), first.stored.end());
+    std::vector<unsigned char> truncated(stored.begin(), stored.begin() + stored.size() / 2);
+    std::vector<unsigned char> trailing = stored;
+    trailing.push_back(0);
+    EXPECT_TRUE(shell::brotli_decode(stored).has_value());
+    EXPECT_FALSE(shell::brotli_decode(truncated).has_value());
+    EXPECT_FALSE(shell::brotli_decode(trailing).has_value());
+    EXPECT_FALSE(shell::brotli_decode({}).has_value());
+}
+
 TEST(EmbeddedAssets, WithoutADocumentThereIsNoAnswer) {
     const shell::AssetTable empty({}, {}, {});
     EXPECT_FALSE(shell::answer_request(empty, context().config.csp, "/").has_value());
