@@ -91,7 +91,11 @@ std::expected<void, std::string> ProgramSteps::build_configuration() {
 }
 
 std::expected<void, shell::FrameworkError> ProgramSteps::build_application() {
-    auto built = builder_.build(std::move(*context_), shell::RunOptions{options_.automation});
+    shell::RunOptions run_options{options_.automation, {}};
+#ifdef OH_DEV_SERVER_BUILD
+    run_options.dev_server_url = context_->config.dev_url;
+#endif
+    auto built = builder_.build(std::move(*context_), run_options);
     if (!built) return std::unexpected(built.error());
     application_ = std::move(*built);
     return {};

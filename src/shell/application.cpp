@@ -50,6 +50,11 @@ std::expected<std::unique_ptr<Application>, FrameworkError> Builder::build(Conte
     impl->plugins = std::move(plugins_);
     impl->state = std::move(state_);
     impl->dispatch = std::move(dispatch_);
+    impl->origin = std::string(page_origin);
+    if (!options.dev_server_url.empty()) {
+        impl->origin = options.dev_server_url;
+        if (!impl->origin.ends_with('/')) impl->origin += '/';
+    }
     return std::unique_ptr<Application>(new Application(std::move(impl)));
 }
 

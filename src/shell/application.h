@@ -24,6 +24,9 @@ inline constexpr std::string_view page_origin = "halvek://localhost/";
 struct RunOptions {
     // Let WebDriver drive the window (WebKit automation). Off for every normal start.
     bool automation = false;
+    // Development builds only: load the page from this loopback server instead of
+    // the asset table. Empty for the packaged program, which never contacts it.
+    std::string dev_server_url;
 };
 
 class Application;

@@ -16,6 +16,9 @@ struct Application::Impl {
     std::vector<std::unique_ptr<Plugin>> plugins;
     StateStore state;
     DispatchHook dispatch;
+    std::string origin;  // where the page lives: our scheme, or the development server
+
+    bool is_page_uri(const char* uri) const { return uri != nullptr && std::string_view(uri).starts_with(origin); }
 
     WebKitWebContext* web_context = nullptr;
     WebKitWebView* view = nullptr;

@@ -123,7 +123,7 @@ gboolean receive_bridge_message(WebKitUserContentManager*, JSCValue* message, We
     // Only our own page may call commands: the navigation guard keeps it the only
     // page, and this makes sure of it.
     const char* uri = app.view ? webkit_web_view_get_uri(app.view) : nullptr;
-    if (uri == nullptr || !std::string_view(uri).starts_with(page_origin)) {
+    if (!app.is_page_uri(uri)) {
         webkit_script_message_reply_return_error_message(reply, "Command calls are accepted from the app's page only");
         return TRUE;
     }

@@ -9,11 +9,11 @@ namespace oh::shell {
 
 namespace {
 
-bool is_page_uri(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(page_origin); }
-
 // The page must never be replaced: a dropped file navigates to file://, a link to
 // the web. Only our own origin may be loaded, in any frame; new windows never open.
-gboolean guard_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean guard_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    const auto& app = *static_cast<const Application::Impl*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -22,7 +22,7 @@ gboolean guard_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        if (!is_page_uri(webkit_uri_request_get_uri(request))) {
+        if (!app.is_page_uri(webkit_uri_request_get_uri(request))) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -66,7 +66,7 @@ WebKitUserContentManager* new_content_manager(Application::Impl& app) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     if (app.context.config.with_global_bridge) {
         // Only our own pages get the bridge.
-        const std::string allowed = std::string(page_origin) + "*";
+        const std::string allowed = app.origin + "*";
         const char* allow_list[] = {allowed.c_str(), nullptr};
         for (const std::string& script : app.context.page_scripts) {
             WebKitUserScript* user_script =
@@ -136,7 +136,7 @@ std::expected<void, FrameworkError> create_window(Application::Impl& app, const 
     gtk_window_set_focus_on_map(gtk_window, config.focus);
     apply_icon(gtk_window, app.context.icon);
 
-    g_signal_connect(app.view, "decide-policy", G_CALLBACK(guard_navigation), nullptr);
+    g_signal_connect(app.view, "decide-policy", G_CALLBACK(guard_navigation), &app);
     g_signal_connect(app.view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(app.view, "close", G_CALLBACK(close_window), window);
     g_signal_connect(window, "destroy", G_CALLBACK(end_loop), nullptr);
@@ -146,7 +146,7 @@ std::expected<void, FrameworkError> create_window(Application::Impl& app, const 
     if (config.fullscreen) gtk_window_fullscreen(gtk_window);
     if (config.visible) gtk_widget_show_all(window);
 
-    const std::string address = std::string(page_origin) + config.url;
+    const std::string address = app.origin + config.url;
     webkit_web_view_load_uri(app.view, address.c_str());
     return {};
 }
