@@ -95,7 +95,8 @@ void report(const char* name, const Tree& tree, const Comparison& c, double goal
                 static_cast<double>(tree.files) / c.scan_seconds, mib / c.scan_seconds);
     std::printf("  find | sha256sum:    %8.1f ms  (%7.0f files/s, %6.0f MiB/s)\n", c.reference_seconds * 1e3,
                 static_cast<double>(tree.files) / c.reference_seconds, mib / c.reference_seconds);
-    std::printf("  ratio scan / sha256sum: %.2f  (goal <= %.1f)  %s\n", ratio, goal, ratio <= goal ? "ok" : "MISSED");
+    std::printf("  ratio scan / sha256sum: %.2f  (goal <= %.1f)  %s\n", ratio, goal,
+                ratio <= goal ? "ok" : "MISSED");
 }
 
 }  // namespace
@@ -107,8 +108,8 @@ int main() {
 
     Tree large{fs::path(folder) / "large"};
     Tree small{fs::path(folder) / "small"};
-    bool ok = fill_tree(large, random, 2000, 1024, 16 * 1024, 200) &&
-              fill_tree(small, random, 20000, 0, 512, 500);
+    bool ok =
+        fill_tree(large, random, 2000, 1024, 16 * 1024, 200) && fill_tree(small, random, 20000, 0, 512, 500);
     if (ok) {
         // The few big files go in a folder of their own.
         Tree big{large.root / "big"};

@@ -153,6 +153,12 @@ TEST_P(AppStateBadFile, FailsTheLoadAndStaysUnchanged) {
     ASSERT_FALSE(state.has_value());
     EXPECT_TRUE(state.error().display().starts_with(c.display_prefix)) << state.error().display();
     EXPECT_EQ(read(data_dir() / c.file), c.content);
+    // A reading failure comes through as the record reader words it.
+    if (c.file == "protected_paths.json") {
+        EXPECT_EQ(state.error(), ProtectedPath::list_from_json(c.content).error());
+    } else if (c.file.starts_with("manifests/")) {
+        EXPECT_EQ(state.error(), FileEntry::list_from_json(c.content).error());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
