@@ -193,6 +193,24 @@ TEST(Walk, LinksBelowTheRootAreNotFollowed) {
                        }));
 }
 
+TEST(Walk, FollowedLinksAreEnteredAndLoopsReported) {
+    TempTree tree;
+    tree.write("root/own.txt", "o");
+    tree.write("elsewhere/far.txt", "f");
+    ASSERT_EQ(symlink(tree.path("elsewhere").c_str(), tree.path("root/away").c_str()), 0);
+    ASSERT_EQ(symlink(tree.path("root").c_str(), tree.path("root/loop").c_str()), 0);
+    ScanConfig config = ScanConfig::standard({});
+    config.follow_symlinks = true;
+    std::vector<std::string> lines;
+    auto entries =
+        walk_files(config, tree.path("root"), [&](std::string_view line) { lines.emplace_back(line); });
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(relative_paths(*entries), (std::set<std::string>{"own.txt", "away/far.txt"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Walk error: File system loop found: " + tree.path("root/loop")))
+        << lines[0];
+}
+
 TEST(Walk, RootThatIsALinkIsWalkedThroughButCountsAsALink) {
     TempTree tree;
     tree.write("real/a.txt", "a");
