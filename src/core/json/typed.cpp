@@ -46,8 +46,10 @@ Status read_unsigned(JsonReader& reader, Out& out, std::string_view type_name) {
 
 template <class Out>
 Status read_unsigned(const nlohmann::json& value, Out& out, std::string_view type_name) {
-    if (value.is_number_unsigned() || value.is_number_integer()) {
-        if (value.is_number_integer() && value.get<int64_t>() < 0)
+    if (value.is_number_integer()) {
+        // nlohmann counts unsigned numbers as integers too; only a signed one
+        // can be negative, and reading 2^63 and above as signed would make it so.
+        if (!value.is_number_unsigned() && value.get<int64_t>() < 0)
             return fail_with(invalid_value(found_signed(value.get<int64_t>()), type_name));
         uint64_t number = value.get<uint64_t>();
         if (number > std::numeric_limits<Out>::max())

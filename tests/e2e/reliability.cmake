@@ -1,0 +1,22 @@
+# Reliability tests: inputs the fuzzers found, kept as cases; faults injected
+# into real data folders and protected trees; SIGKILL at random moments and a
+# long mixed load, both through command_host as a separate process.
+set(OH_RELIABILITY_DIR ${PROJECT_SOURCE_DIR}/tests/reliability)
+if(NOT TARGET command_host OR NOT EXISTS ${OH_RELIABILITY_DIR})
+  return()
+endif()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB reliability_tests CONFIGURE_DEPENDS ${OH_RELIABILITY_DIR}/*_test.cpp)
+foreach(test_source IN LISTS reliability_tests)
+  get_filename_component(test_name ${test_source} NAME_WE)
+  set(target reliability_${test_name})
+  add_executable(${target} ${test_source})
+  target_include_directories(${target} PRIVATE ${OH_RELIABILITY_DIR})
+  target_link_libraries(${target} PRIVATE oh_commands GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE OH_COMMAND_HOST="$<TARGET_FILE:command_host>")
+  add_dependencies(${target} command_host)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 300 LABELS reliability)
+endforeach()
