@@ -138,6 +138,7 @@ TEST_F(LoginTest, CredentialsNeverLeaveInTheClear) {
         {"http://example.invalid", "Network error: refusing to send credentials over plain HTTP to a non-loopback host"},
         {"http://10.0.0.1.invalid:3002", "Network error: refusing to send credentials over plain HTTP to a non-loopback host"},
         {"HTTP://Example.Invalid", "Network error: refusing to send credentials over plain HTTP to a non-loopback host"},
+        {"http://127.0.0.1@example.invalid", "Network error: refusing to send credentials over plain HTTP to a non-loopback host"},
         {"file:///etc", "Network error: unsupported protocol \"file\": only http and https are used"},
         {"ftp://127.0.0.1", "Network error: unsupported protocol \"ftp\": only http and https are used"},
         {"https://example.invalid", ""},
