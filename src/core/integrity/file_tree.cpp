@@ -56,12 +56,14 @@ bool is_separator(char c) {
 struct DraftNode {
     FileTreeNode node;
     std::vector<size_t> children;
-    std::unordered_map<std::string, size_t> first_directory;
+    std::unique_ptr<std::unordered_map<std::string, size_t>>
+        first_directory;  // made with the first subdirectory
 };
 
 class TreeDraft {
 public:
-    explicit TreeDraft(std::string_view root_path) {
+    TreeDraft(std::string_view root_path, size_t entry_count) {
+        drafts_.reserve(entry_count + 1);
         DraftNode root;
         root.node.path = std::string(root_path);
         root.node.name = std::string(root_path);
@@ -101,15 +103,19 @@ public:
 
 private:
     size_t directory_child(size_t parent, std::string_view name) {
-        auto found = drafts_[parent].first_directory.find(std::string(name));
-        if (found != drafts_[parent].first_directory.end()) return found->second;
+        std::string key(name);
+        if (const auto& index = drafts_[parent].first_directory) {
+            if (auto found = index->find(key); found != index->end()) return found->second;
+        }
         DraftNode directory;
-        directory.node.path = drafts_[parent].node.path + "/" + std::string(name);
-        directory.node.name = std::string(name);
+        directory.node.path = drafts_[parent].node.path + "/" + key;
+        directory.node.name = key;
         directory.node.is_dir = true;
-        const size_t index = append_child(parent, std::move(directory));
-        drafts_[parent].first_directory.emplace(std::string(name), index);
-        return index;
+        const size_t child = append_child(parent, std::move(directory));
+        auto& index = drafts_[parent].first_directory;
+        if (!index) index = std::make_unique<std::unordered_map<std::string, size_t>>();
+        index->emplace(std::move(key), child);
+        return child;
     }
 
     size_t append_child(size_t parent, DraftNode child) {
@@ -190,7 +196,7 @@ std::string FileTreeNode::to_json() const {
 }
 
 FileTreeNode build_file_tree(std::string_view root_path, const std::vector<FileEntry>& manifest) {
-    TreeDraft draft(root_path);
+    TreeDraft draft(root_path, manifest.size());
     for (const FileEntry& entry : manifest) draft.insert(entry);
     FileTreeNode root = draft.finish();
     sort_tree(root);
