@@ -42,6 +42,13 @@ std::string bridge_script() {
 )JS";
 }
 
+std::string user_script_pattern(const std::string& origin) {
+    const size_t host_start = origin.find("://");
+    if (host_start == std::string::npos) return origin + "*";
+    const size_t host_end = origin.find_first_of(":/", host_start + 3);
+    return origin.substr(0, host_end == std::string::npos ? origin.size() : host_end) + "/*";
+}
+
 std::expected<CommandCall, std::string> decode_bridge_message(BridgeMessage message) {
     CommandCall call;
     call.name = std::move(message.cmd);

@@ -19,6 +19,10 @@ inline constexpr std::string_view bridge_handler_name = "halvek";
 // Injected at document start, before any page script runs.
 std::string bridge_script();
 
+// The user-script pattern that admits the page's origin and nothing else.
+// WebKit's patterns carry no port: "http://127.0.0.1:1420/" gives "http://127.0.0.1/*".
+std::string user_script_pattern(const std::string& origin);
+
 // One message as it arrives: the command name and either the argument object as
 // JSON text or raw bytes (absent args = the page sent nothing usable).
 struct BridgeMessage {

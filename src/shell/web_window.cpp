@@ -62,14 +62,6 @@ void apply_icon(GtkWindow* window, const WindowIcon& icon) {
     g_bytes_unref(bytes);
 }
 
-// WebKit's URL patterns know no ports: "http://127.0.0.1:1420/" becomes "http://127.0.0.1/*".
-std::string user_script_pattern(const std::string& origin) {
-    const size_t host_start = origin.find("://");
-    if (host_start == std::string::npos) return origin + "*";
-    const size_t host_end = origin.find_first_of(":/", host_start + 3);
-    return origin.substr(0, host_end == std::string::npos ? origin.size() : host_end) + "/*";
-}
-
 WebKitUserContentManager* new_content_manager(Application::Impl& app) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     if (app.context.config.with_global_bridge) {

@@ -95,6 +95,12 @@ TEST(BridgeScript, DefinesTheGlobalAndPostsToOurHandler) {
     EXPECT_NE(script.find("Object.defineProperty(window, 'nativeBridge'"), std::string::npos);
 }
 
+TEST(BridgeScript, IsInjectedIntoThePageOriginOnly) {
+    EXPECT_EQ(user_script_pattern("halvek://localhost/"), "halvek://localhost/*");
+    EXPECT_EQ(user_script_pattern("http://127.0.0.1:1420/"), "http://127.0.0.1/*");
+    EXPECT_EQ(user_script_pattern("http://127.0.0.1:1420"), "http://127.0.0.1/*");
+}
+
 TEST(FrameworkError, DebugQuotesTheMessage) {
     EXPECT_EQ((FrameworkError{"Setup", "say \"hi\"\\\n"}).debug(), "Setup(\"say \\\"hi\\\"\\\\\\n\")");
     EXPECT_EQ((FrameworkError{"Setup", "plain"}).display(), "plain");
