@@ -28,7 +28,6 @@ public:
     std::expected<void, std::string> accept_settings(const nlohmann::json& entry) override {
         return accept_no_settings(entry);
     }
-    std::string page_script() const override { return script(); }
     static std::string script();
 
     // The window the dialogs belong to (a GtkWindow*); set by the application.

@@ -10,7 +10,6 @@ class FsPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "fs"; }
     std::expected<void, std::string> accept_settings(const nlohmann::json& entry) override;
-    std::string page_script() const override { return script(); }
     static std::string script();
 };
 

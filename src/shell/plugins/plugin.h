@@ -1,5 +1,6 @@
-// A framework plug-in: a name that keys its settings entry, a check of that
-// entry when the application is built, and the script it puts into every page.
+// A framework plug-in: a name that keys its settings entry and a check of that
+// entry when the application is built. Each plug-in also has a page script
+// (its static script()), which the built-in context puts into every page.
 #pragma once
 
 #include <expected>
@@ -17,7 +18,6 @@ public:
     // The entry is null when the configuration has none. The error says why the
     // entry is not of the plug-in's form.
     virtual std::expected<void, std::string> accept_settings(const nlohmann::json& entry) = 0;
-    virtual std::string page_script() const = 0;
 };
 
 // Settings forms shared by the plug-ins.

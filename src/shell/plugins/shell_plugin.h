@@ -11,7 +11,6 @@ class ShellPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "shell"; }
     std::expected<void, std::string> accept_settings(const nlohmann::json& entry) override;
-    std::string page_script() const override { return script(); }
     static std::string script();
 };
 
