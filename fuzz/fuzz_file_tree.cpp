@@ -12,6 +12,7 @@
 #include "core/integrity/file_tree.h"
 #include "core/json/reader.h"
 #include "core/records.h"
+#include "core/text/utf8.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -26,7 +27,8 @@ std::vector<FileEntry> entries_from(std::string_view text) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         FileEntry& entry = entries.emplace_back();
-        entry.relative_path = std::string(text.substr(start, end - start));
+        // Paths reach a manifest as UTF-8 only: the walk converts names lossily.
+        entry.relative_path = utf8::to_valid_lossy(text.substr(start, end - start));
         entry.path = "/root/" + entry.relative_path;
         entry.size = entries.size();
         start = end + 1;

@@ -1,7 +1,8 @@
 // The JSON reader on arbitrary bytes: it either fails with a placed text or gives
 // a value that our writer writes back in both styles to text that reads again as
-// the same value. The pull reader's skipping path (ignore_value) must accept
-// exactly what the building path accepts.
+// the same value. The pull reader's skipping path (ignore_value) accepts what
+// the building path accepts, and refuses the same but for what only building
+// checks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json::JsonReader skipper(text);
     auto skipped = skipper.ignore_value();
     if (skipped) skipped = skipper.end_of_text();
-    // Skipping neither limits depth nor converts numbers, building does both:
-    // only those two refusals may be missing from the skipping path.
+    // Skipping limits no depth, converts no number and decodes no \u escape
+    // beyond its four hex digits; building does all three. Only those refusals
+    // may be missing from the skipping path.
     if (skipped && !parsed) {
         const std::string refused = parsed.error().display();
         fuzz::require(refused.find("recursion limit") != std::string::npos ||
-                          refused.find("number out of range") != std::string::npos,
+                          refused.find("number out of range") != std::string::npos ||
+                          refused.find("invalid unicode code point") != std::string::npos ||
+                          refused.find("lone leading surrogate") != std::string::npos,
                       "ignore_value accepts what parse_json refuses", refused);
     }
     if (parsed && !skipped) fuzz::fail("parse_json accepts what ignore_value refuses", skipped.error().display());

@@ -1,8 +1,7 @@
 // The typed readers from an already parsed value (the path command arguments
 // take) against the readers from text, on one description that uses every
-// member type. The value path sees the text's last value for a repeated key
-// where the text path refuses the repetition, so the comparison runs one way:
-// what the text path accepts, the value path accepts as the same record.
+// member type: on the same data they accept the same records and refuse with
+// the same messages (the text path's placed, the value path's not).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,26 +53,32 @@ constexpr json::Field sample_fields[] = {
 };
 constexpr json::Record<Sample> sample_record{"struct Sample", sample_fields};
 
+// The text path's message without its " at line L column C".
+std::string without_place(std::string message) {
+    if (auto at = message.rfind(" at line "); at != std::string::npos) message.resize(at);
+    return message;
+}
+
+// Both paths on the same data: the value, and the value written out as text
+// (which holds no repeated key and its keys in the value's byte order). They
+// must accept the same records and refuse with the same message.
 template <class R>
-void compare_paths(std::string_view text, const nlohmann::json& value, const json::Record<R>& record) {
+void compare_paths(const nlohmann::json& value, const json::Record<R>& record) {
+    const std::string text = json::to_json_text(value, json::Style::Compact);
     auto from_text = json::record_from_text(text, record);
     auto from_value = json::record_from_value(value, record);
+    if (from_text.has_value() != from_value.has_value())
+        fuzz::fail("one path accepts what the other refuses",
+                   from_text ? from_value.error().display() : from_text.error().display());
     if (from_text) {
-        fuzz::require(from_value.has_value(), "the value path refuses what the text path accepts",
-                      from_value ? "" : from_value.error().display());
-        fuzz::require(*from_value == *from_text, "the two paths read different records");
+        fuzz::require(*from_value == *from_text, "the two paths read different records", text);
         const std::string written = json::record_to_text(record, *from_value, json::Style::Compact);
         auto again = json::record_from_text(written, record);
         fuzz::require(again && *again == *from_value, "a record does not read back", written);
-    } else if (from_value) {
-        // The text path may refuse what the value path cannot see: a repeated
-        // key, or nesting beyond the reader's depth.
-        const std::string refused = from_text.error().display();
-        fuzz::require(refused.find("duplicate field") != std::string::npos ||
-                          refused.find("recursion limit") != std::string::npos,
-                      "the text path refuses what the value path accepts", refused);
     } else {
-        fuzz::require(!from_value.error().display().empty(), "a failure without text");
+        fuzz::require(without_place(from_text.error().display()) == from_value.error().display(),
+                      "the two paths refuse with different messages",
+                      from_text.error().display() + "\n" + from_value.error().display());
     }
 }
 
@@ -83,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto value = json::parse_json(text);
     if (!value) return 0;
-    compare_paths(text, *value, sample_record);
+    compare_paths(*value, sample_record);
 
+    // What the text path accepts (it refuses repeated keys), the value path
+    // accepts as the same settings.
     auto settings = Settings::from_json_value(*value);
     auto settings_text = Settings::from_json(text);
     if (settings_text) {
