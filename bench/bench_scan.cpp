@@ -25,7 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double median_seconds(int runs, const std::function<void()>& body) {
+// Median and best of several runs: the machine may be busy with other work, and
+// the best run shows what each side costs when it is not disturbed.
+struct Timing {
+    double median = 0;
+    double best = 0;
+};
+
+Timing time_runs(int runs, const std::function<void()>& body) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
@@ -33,7 +40,7 @@ double median_seconds(int runs, const std::function<void()>& body) {
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Timing{times[times.size() / 2], times.front()};
 }
 
 struct Tree {
@@ -60,8 +67,8 @@ bool fill_tree(Tree& tree, std::mt19937_64& random, size_t count, size_t min_siz
 }
 
 struct Comparison {
-    double scan_seconds;
-    double reference_seconds;
+    Timing scan;
+    Timing reference;
 };
 
 bool compare(const Tree& tree, Comparison& out) {
@@ -77,26 +84,29 @@ bool compare(const Tree& tree, Comparison& out) {
     }
     const std::vector<oh::FileEntry> previous = first->entries;
     bool ok = true;
-    out.scan_seconds = median_seconds(5, [&] {
+    out.scan = time_runs(7, [&] {
         auto again = oh::scan_protected_path(config, protected_path, &previous);
         ok = ok && again && again->result.verified_files == tree.files;
     });
     const std::string command =
         "find '" + tree.root.string() + "' -type f -print0 | xargs -0 sha256sum > /dev/null";
-    out.reference_seconds = median_seconds(5, [&] { ok = ok && std::system(command.c_str()) == 0; });
+    out.reference = time_runs(7, [&] { ok = ok && std::system(command.c_str()) == 0; });
     return ok;
 }
 
 void report(const char* name, const Tree& tree, const Comparison& c, double goal) {
     const double mib = static_cast<double>(tree.bytes) / (1 << 20);
-    const double ratio = c.scan_seconds / c.reference_seconds;
-    std::printf("%s tree: %zu files, %.1f MiB\n", name, tree.files, mib);
-    std::printf("  scan_protected_path: %8.1f ms  (%7.0f files/s, %6.0f MiB/s)\n", c.scan_seconds * 1e3,
-                static_cast<double>(tree.files) / c.scan_seconds, mib / c.scan_seconds);
-    std::printf("  find | sha256sum:    %8.1f ms  (%7.0f files/s, %6.0f MiB/s)\n", c.reference_seconds * 1e3,
-                static_cast<double>(tree.files) / c.reference_seconds, mib / c.reference_seconds);
-    std::printf("  ratio scan / sha256sum: %.2f  (goal <= %.1f)  %s\n", ratio, goal,
-                ratio <= goal ? "ok" : "MISSED");
+    const double files = static_cast<double>(tree.files);
+    const double ratio = c.scan.median / c.reference.median;
+    std::printf("%s tree: %zu files, %.1f MiB (median of 7 runs; best run in brackets)\n", name, tree.files,
+                mib);
+    std::printf("  scan_protected_path: %8.1f ms [%8.1f]  (%7.0f files/s, %6.0f MiB/s)\n",
+                c.scan.median * 1e3, c.scan.best * 1e3, files / c.scan.median, mib / c.scan.median);
+    std::printf("  find | sha256sum:    %8.1f ms [%8.1f]  (%7.0f files/s, %6.0f MiB/s)\n",
+                c.reference.median * 1e3, c.reference.best * 1e3, files / c.reference.median,
+                mib / c.reference.median);
+    std::printf("  ratio scan / sha256sum: %.2f [%.2f]  (goal <= %.1f)  %s\n", ratio,
+                c.scan.best / c.reference.best, goal, ratio <= goal ? "ok" : "MISSED");
 }
 
 }  // namespace

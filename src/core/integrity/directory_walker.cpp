@@ -1,7 +1,9 @@
 #include "core/integrity/directory_walker.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,6 +12,10 @@
 
 namespace oh {
 namespace {
+
+// Directories up to this depth stay open while their entries are visited; the
+// bound keeps a very deep tree from using up the process's file handles.
+constexpr size_t kMaxOpenDepth = 64;
 
 std::string io_error_for(const std::string& path, int error_number) {
     return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " +
@@ -28,6 +34,15 @@ DirectoryWalker::DirectoryWalker(std::string root, bool follow_links)
     : root_(std::move(root)), follow_links_(follow_links) {
     // No separator is added after a root that already ends in one.
     relative_offset_ = root_.ends_with('/') ? root_.size() : root_.size() + 1;
+}
+
+DirectoryWalker::~DirectoryWalker() {
+    while (!stack_.empty()) leave_directory();
+}
+
+void DirectoryWalker::leave_directory() {
+    if (stack_.back().fd >= 0) close(stack_.back().fd);
+    stack_.pop_back();
 }
 
 std::string DirectoryWalker::join(const std::string& directory, const std::string& name) const {
@@ -50,7 +65,7 @@ std::optional<WalkItem> DirectoryWalker::next() {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
         if (frame.next_child == frame.children.size()) {
-            stack_.pop_back();
+            leave_directory();
             continue;
         }
         const Child& child = frame.children[frame.next_child++];
@@ -97,6 +112,7 @@ std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
         if (name == "." || name == "..") continue;
         frame.children.push_back(Child{std::move(name), record->d_type});
     }
+    if (descent.depth < kMaxOpenDepth) frame.fd = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0);
     closedir(directory);
     // What was listed before a read failure is still walked, after the error item.
     stack_.push_back(std::move(frame));
@@ -139,8 +155,10 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
         }
     }
     if (type == WalkEntry::Type::Directory) pending_descent_ = Descent{path, depth};
-    const size_t offset = relative_offset_;
-    return WalkItem{WalkEntry{std::move(path), offset, depth, type}, {}};
+    WalkEntry entry{std::move(path), relative_offset_, depth, type};
+    entry.directory_fd = parent.fd;
+    entry.name_offset = entry.path.size() - child.name.size();
+    return WalkItem{std::move(entry), {}};
 }
 
 }  // namespace oh

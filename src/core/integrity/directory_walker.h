@@ -26,8 +26,14 @@ struct WalkEntry {
     // The entry's own type; links count as links unless links are followed. A
     // root that is a link keeps the link type although the walk goes through it.
     Type type = Type::Other;
+    // An open handle on the directory that holds the entry, so that its
+    // metadata can be read by name alone; -1 when there is none (the root, and
+    // very deep levels). Valid until the next call of next().
+    int directory_fd = -1;
+    size_t name_offset = 0;  // where the entry's own name starts in `path`
 
     bool is_root() const { return depth == 0; }
+    const char* name() const { return path.c_str() + name_offset; }
 };
 
 struct WalkItem {
@@ -39,6 +45,9 @@ class DirectoryWalker {
 public:
     // `root` is walked as given; the root itself is always followed if it is a link.
     DirectoryWalker(std::string root, bool follow_links);
+    DirectoryWalker(const DirectoryWalker&) = delete;
+    DirectoryWalker& operator=(const DirectoryWalker&) = delete;
+    ~DirectoryWalker();
 
     // The next item, or none when the walk is over.
     std::optional<WalkItem> next();
@@ -59,6 +68,7 @@ private:
         size_t next_child = 0;
         dev_t device = 0;
         ino_t inode = 0;
+        int fd = -1;  // kept open for the entries' metadata; closed when the frame is left
     };
     struct Descent {
         std::string path;
@@ -69,6 +79,7 @@ private:
     std::optional<WalkItem> enter(const Descent& descent);
     std::optional<WalkItem> visit(const Frame& parent, const Child& child);
     std::string join(const std::string& directory, const std::string& name) const;
+    void leave_directory();
 
     std::string root_;
     bool follow_links_;

@@ -17,11 +17,18 @@ DateTime modification_time(const struct stat& info) {
     return DateTime{static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<uint32_t>(info.st_mtim.tv_nsec)};
 }
 
-bool exceeds_size_limit(const ScanConfig& config, const std::string& path) {
+// The entry's metadata, following links; by name in its open directory where
+// there is one, which spares the system a walk along the whole path.
+int read_metadata(const WalkEntry& entry, struct stat& info) {
+    if (entry.directory_fd >= 0) return fstatat(entry.directory_fd, entry.name(), &info, 0);
+    return stat(entry.path.c_str(), &info);
+}
+
+bool exceeds_size_limit(const ScanConfig& config, const WalkEntry& entry) {
     if (!config.max_file_size) return false;
     struct stat info {};
     // A failed size test is no reason to skip the file: hashing decides.
-    if (stat(path.c_str(), &info) != 0) return false;
+    if (read_metadata(entry, info) != 0) return false;
     return static_cast<uint64_t>(info.st_size) > *config.max_file_size;
 }
 
@@ -50,7 +57,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
             continue;
         }
         if (entry.type == WalkEntry::Type::Directory) continue;
-        if (exceeds_size_limit(config, entry.path)) continue;
+        if (exceeds_size_limit(config, entry)) continue;
 
         Result<std::string> digest = hash_file(entry.path);
         if (!digest) {
@@ -58,7 +65,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
             continue;
         }
         struct stat info {};
-        if (stat(entry.path.c_str(), &info) != 0) return fail(AppError::from_errno(errno));
+        if (read_metadata(entry, info) != 0) return fail(AppError::from_errno(errno));
 
         FileEntry file;
         file.relative_path =
