@@ -83,6 +83,16 @@ WebKitUserContentManager* new_content_manager(Application::Impl& app) {
     return manager;
 }
 
+// A driven window is a test run: every http(s) request goes to a loopback port
+// where nothing listens, so the page's web-font links fail at once and fall back
+// to the installed fonts instead of leaving the machine.
+void keep_off_the_network(WebKitWebContext* context) {
+    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new("http://127.0.0.1:9", nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
+}
+
 WebKitWebContext* new_web_context(Application::Impl& app) {
     WebKitWebContext* context = webkit_web_context_new();
     const std::string scheme(page_scheme);
@@ -93,6 +103,7 @@ WebKitWebContext* new_web_context(Application::Impl& app) {
     if (app.options.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), &app);
+        keep_off_the_network(context);
     }
     return context;
 }
