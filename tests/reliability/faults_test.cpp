@@ -254,7 +254,9 @@ TEST_F(Faults, ProtectedFolderDeletedOrReplacedByAFileBetweenScans) {
 TEST_F(Faults, FilesChangingWhileScansRunNeverHangOrDamageTheData) {
     const fs::path tree = make_tree("busy", 60);
     HostProcess host(sandbox_);
-    ASSERT_EQ((*host.call("add_protected_path", {{"path", tree.string()}}))["ok"], true);
+    auto added = host.call("add_protected_path", {{"path", tree.string()}});
+    ASSERT_TRUE(added && (*added)["ok"] == true);
+    const json tree_args = {{"pathId", (*added)["value"]["id"]}};
 
     std::atomic<bool> stop = false;
     std::thread churn([&] {
@@ -274,10 +276,15 @@ TEST_F(Faults, FilesChangingWhileScansRunNeverHangOrDamageTheData) {
     const std::string vanished = os_error(ENOENT);
     int results = 0;
     for (int scan = 0; scan < 30; ++scan) {
-        auto answer = host.call(scan % 2 ? "scan_integrity" : "get_file_tree",
-                                scan % 2 ? json::object() : json{{"pathId", "none"}});
+        // Between scans, the tree of the manifest the last scan stored.
+        auto answer = host.call(scan % 2 ? "scan_integrity" : "get_file_tree", scan % 2 ? json::object() : tree_args);
         ASSERT_TRUE(answer.has_value()) << "a scan hung";
-        if (scan % 2 == 0) continue;
+        if (scan % 2 == 0) {
+            if ((*answer)["ok"] != true) {
+                EXPECT_EQ((*answer)["error"], "No scan data available. Run a scan first.");
+            }
+            continue;
+        }
         ASSERT_EQ((*answer)["ok"], true) << *answer;
         const json& result = (*answer)["value"][0];
         if (result["errors"].empty()) {
