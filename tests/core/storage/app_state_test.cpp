@@ -182,6 +182,15 @@ TEST_F(AppStateTest, FolderNamedLikeAManifestFailsTheLoad) {
     EXPECT_EQ(state.error().display(), "IO error: Is a directory (os error 21)");
 }
 
+TEST_F(AppStateTest, KeyThatCannotBeProtectedIsNeitherStoredNorKept) {
+    // The protection key's folder cannot be made below a plain file.
+    UserEnvironment::set("XDG_CONFIG_HOME", environment.home().write("not_a_folder", "x"));
+    Result<AppState> state = AppState::load();
+    ASSERT_FALSE(state.has_value());
+    EXPECT_EQ(state.error().display(), "Crypto error: DPAPI encryption failed");
+    EXPECT_FALSE(fs::exists(data_dir() / "signing_key.bin"));
+}
+
 TEST_F(AppStateTest, SecretOfAnotherLengthGivesNoKeyAndKeepsTheFile) {
     fs::create_directories(data_dir());
     std::vector<uint8_t> short_secret(31, 7);
