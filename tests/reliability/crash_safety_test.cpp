@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/events/chain_event.h"
+#include "core/records.h"
 #include "host_process.h"
 
 namespace {
@@ -39,6 +40,8 @@ json settings_with(uint32_t interval, std::vector<std::string> patterns) {
 // cut short by the kill.
 struct Expected {
     std::map<std::string, std::string> paths;  // id -> folder
+    std::set<std::string> scanned;             // ids an answered full scan covered
+    size_t manifests_checked = 0;
     json settings = settings_with(60, {});
     size_t appended_events = 0;
     struct InFlight {
@@ -73,6 +76,14 @@ void check_after_restart(HostProcess& host, const Sandbox& sandbox, Expected& ex
         EXPECT_TRUE(maybe_added) << "an answered removal was lost, or a folder came from nowhere: " << folder;
     }
     expected.paths = on_disk;
+    // An answered scan stored each directory's manifest with every file.
+    for (const std::string& id : expected.scanned) {
+        if (!on_disk.count(id)) continue;
+        auto manifest = oh::FileEntry::list_from_json(read_bytes(sandbox.data_dir() / "manifests" / (id + ".json")));
+        ASSERT_TRUE(manifest.has_value()) << "an answered scan's manifest is missing or unreadable: " << id;
+        EXPECT_EQ(manifest->size(), static_cast<size_t>(kFilesPerFolder));
+        ++expected.manifests_checked;
+    }
 
     auto settings = host.call("get_settings");
     ASSERT_TRUE(settings.has_value());
@@ -166,6 +177,7 @@ TEST(CrashSafety, EveryAnsweredChangeSurvivesSigkillAtRandomMoments) {
                 expected.paths.erase(request.args["pathId"]);
                 expected.appended_events += 1;
             } else if (request.cmd == "scan_integrity") {
+                for (const auto& [id, folder] : expected.paths) expected.scanned.insert(id);
                 expected.appended_events += 2;
             } else if (request.cmd == "update_settings") {
                 expected.settings = request.args["settings"];
@@ -185,8 +197,8 @@ TEST(CrashSafety, EveryAnsweredChangeSurvivesSigkillAtRandomMoments) {
     HostProcess host(sandbox);
     check_after_restart(host, sandbox, expected);
     EXPECT_EQ(host.finish(), 0);
-    std::printf("crash safety: %d of %d rounds killed, %zu answered events on disk\n", kills, kRounds,
-                expected.appended_events);
+    std::printf("crash safety: %d of %d rounds killed, %zu answered events and %zu manifests found on disk\n",
+                kills, kRounds, expected.appended_events, expected.manifests_checked);
     EXPECT_GT(kills, 0) << "no round was cut short; the kills came too late to test anything";
 }
 
