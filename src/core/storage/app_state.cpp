@@ -30,6 +30,14 @@ bool metadata_readable(const std::filesystem::path& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+// Every change saves every state file, so most of them are unchanged on each
+// save; a file that already holds these bytes is left alone, which spares the
+// rewrite and its two fsyncs (a full scan saves once per directory).
+Result<void> store_file(const std::filesystem::path& path, const std::string& text) {
+    if (Result<std::string> current = read_file(path); current && *current == text) return {};
+    return write_file_atomic(path, text);
+}
+
 Result<void> create_folders(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -139,13 +147,12 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
 }
 
 Result<void> AppState::save() const {
-    if (auto written = write_file_atomic(data_dir / kProtectedPathsFile,
-                                         ProtectedPath::list_to_json_pretty(protected_paths));
+    if (auto written =
+            store_file(data_dir / kProtectedPathsFile, ProtectedPath::list_to_json_pretty(protected_paths));
         !written) {
         return written;
     }
-    if (auto written = write_file_atomic(data_dir / kSettingsFile, settings.to_json_pretty()); !written)
-        return written;
+    if (auto written = store_file(data_dir / kSettingsFile, settings.to_json_pretty()); !written) return written;
     const auto folder = data_dir / kManifestsFolder;
     if (Result<void> created = create_folders(folder); !created) return created;
 
@@ -157,9 +164,7 @@ Result<void> AppState::save() const {
             if (unsafe_id == nullptr) unsafe_id = &id;
             continue;
         }
-        if (auto written =
-                write_file_atomic(folder / (id + ".json"), FileEntry::list_to_json_pretty(entries));
-            !written) {
+        if (auto written = store_file(folder / (id + ".json"), FileEntry::list_to_json_pretty(entries)); !written) {
             return written;
         }
     }
