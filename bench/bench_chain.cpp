@@ -24,27 +24,17 @@
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
 #include "core/io/atomic_file.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::median_seconds;
 constexpr uint64_t kEvents = 10'000;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Median seconds of `runs` calls.
-double median_seconds(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        body();
-        times.push_back(seconds_since(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Events shaped like the program's own (a mix of kinds, small data objects),

@@ -18,15 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "bench_support.h"
 
 
 namespace {
@@ -34,41 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-double median_seconds(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-struct Tree {
-    fs::path root;
-    size_t files = 0;
-    uint64_t bytes = 0;
-};
-
-bool fill_tree(Tree& tree, std::mt19937_64& random, size_t count, size_t min_size, size_t max_size,
-               size_t per_folder) {
-    std::uniform_int_distribution<size_t> size_of(min_size, max_size);
-    std::string content;
-    for (size_t i = 0; i < count; ++i) {
-        const fs::path folder = tree.root / ("dir" + std::to_string(i / per_folder));
-        if (i % per_folder == 0) fs::create_directories(folder);
-        content.resize(size_of(random));
-        for (char& c : content) c = static_cast<char>(random());
-        std::ofstream out(folder / ("file" + std::to_string(i) + ".dat"), std::ios::binary);
-        out << content;
-        if (!out) return false;
-        ++tree.files;
-        tree.bytes += content.size();
-    }
-    return true;
-}
+using bench::Tree;
+using bench::median_seconds;
 
 // command_host with pipes on standard input and output; standard error is dropped.
 class Host {
@@ -232,16 +199,10 @@ int main() {
     }
     std::string folder = (fs::temp_directory_path() / "oh-bench-commands-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return 1;
-    std::mt19937_64 random(20261216);
-    Tree large{fs::path(folder) / "large"};
-    Tree small{fs::path(folder) / "small"};
-    bool ok = fill_tree(large, random, 2000, 1024, 16 * 1024, 200) && fill_tree(small, random, 20000, 0, 512, 500);
-    if (ok) {
-        Tree big{large.root / "big"};
-        ok = fill_tree(big, random, 4, 20u << 20, 20u << 20, 4);
-        large.files += big.files;
-        large.bytes += big.bytes;
-    }
+    bench::ScanTrees trees;
+    bool ok = bench::make_scan_trees(folder, trees);
+    const Tree& large = trees.large;
+    const Tree& small = trees.small;
     const fs::path home = fs::path(folder) / "home";
     ok = ok && scan_comparison(program, home, "large-file", large, 0.4) &&
          scan_comparison(program, home, "small-file", small, 0.7) && reads_during_scan(program, home, large, small);

@@ -14,23 +14,13 @@
 #include "core/crypto/digest.h"
 #include "core/crypto/random.h"
 #include "core/io/atomic_file.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::median_seconds;
 constexpr size_t kFileSize = 128u << 20;
-
-double median_seconds(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 }  // namespace
 

@@ -12,59 +12,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/integrity/scan.h"
-#include "core/io/atomic_file.h"
 #include "core/records.h"
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Median and best of several runs: the machine may be busy with other work, and
-// the best run shows what each side costs when it is not disturbed.
-struct Timing {
-    double median = 0;
-    double best = 0;
-};
-
-Timing time_runs(int runs, const std::function<void()>& body) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        body();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return Timing{times[times.size() / 2], times.front()};
-}
-
-struct Tree {
-    fs::path root;
-    size_t files = 0;
-    uint64_t bytes = 0;
-};
-
-// Files of random content spread over folders of `per_folder` files each.
-bool fill_tree(Tree& tree, std::mt19937_64& random, size_t count, size_t min_size, size_t max_size,
-               size_t per_folder) {
-    std::uniform_int_distribution<size_t> size_of(min_size, max_size);
-    std::string content;
-    for (size_t i = 0; i < count; ++i) {
-        const fs::path folder = tree.root / ("dir" + std::to_string(i / per_folder));
-        if (i % per_folder == 0) fs::create_directories(folder);
-        content.resize(size_of(random));
-        for (char& c : content) c = static_cast<char>(random());
-        if (!oh::write_file_atomic(folder / ("file" + std::to_string(i) + ".dat"), content)) return false;
-        ++tree.files;
-        tree.bytes += content.size();
-    }
-    return true;
-}
+using bench::Timing;
+using bench::Tree;
+using bench::time_runs;
 
 struct Comparison {
     Timing scan;
@@ -114,19 +74,10 @@ void report(const char* name, const Tree& tree, const Comparison& c, double goal
 int main() {
     std::string folder = (fs::temp_directory_path() / "oh-bench-scan-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return 1;
-    std::mt19937_64 random(20261216);
-
-    Tree large{fs::path(folder) / "large"};
-    Tree small{fs::path(folder) / "small"};
-    bool ok =
-        fill_tree(large, random, 2000, 1024, 16 * 1024, 200) && fill_tree(small, random, 20000, 0, 512, 500);
-    if (ok) {
-        // The few big files go in a folder of their own.
-        Tree big{large.root / "big"};
-        ok = fill_tree(big, random, 4, 20u << 20, 20u << 20, 4);
-        large.files += big.files;
-        large.bytes += big.bytes;
-    }
+    bench::ScanTrees trees;
+    bool ok = bench::make_scan_trees(folder, trees);
+    const Tree& large = trees.large;
+    const Tree& small = trees.small;
     Comparison large_result{}, small_result{};
     ok = ok && compare(large, large_result) && compare(small, small_result);
     fs::remove_all(folder);
