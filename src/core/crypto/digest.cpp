@@ -97,14 +97,20 @@ Result<std::string> hash_file(const std::filesystem::path& path) {
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return fail(AppError::from_errno(errno));
+    return hash_open_file(file.get(), info);
+}
+
+Result<std::string> hash_open_file(int fd, const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return fail(AppError::from_errno(EISDIR));
     // A FIFO, socket or device may never end (/dev/zero) or never answer.
     if (!S_ISREG(info.st_mode)) return fail(AppError::from_errno(EOPNOTSUPP));
 
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadSize);
+    // One buffer per thread: a scan hashes many files one after another, and
+    // most of them are far smaller than a read.
+    thread_local const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadSize);
     Sha256 digest;
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.get(), kReadSize);
+        const ssize_t count = ::read(fd, buffer.get(), kReadSize);
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail(AppError::from_errno(errno));

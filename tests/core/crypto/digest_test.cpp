@@ -1,5 +1,6 @@
 #include "core/crypto/digest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -137,6 +138,41 @@ TEST_F(HashFileTest, RefusesAPathWithNul) {
     auto result = hash_file(dir_ / std::string("a\0b", 3));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display(), "IO error: file name contained an unexpected NUL byte");
+}
+
+// A descriptor the caller opened and examined itself: hashed from where it
+// stands, refused by what its fstat says, and left open either way.
+TEST_F(HashFileTest, OpenDescriptorIsHashedFromItsOffsetAndStaysOpen) {
+    const std::string bytes(2 * 65'536 + 3, 'x');
+    const int fd = ::open(write("data.bin", "head" + bytes).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 4, SEEK_SET), 4);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    EXPECT_EQ(hash_open_file(fd, info).value(), sha256_hex(bytes));
+    EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC);
+    ::close(fd);
+}
+
+TEST_F(HashFileTest, OpenDescriptorThatIsNotARegularFileIsRefused) {
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        int error_number;
+    };
+    const Case cases[] = {{dir_ / "folder", EISDIR}, {dir_ / "fifo", EOPNOTSUPP}, {"/dev/zero", EOPNOTSUPP}};
+    for (const Case& c : cases) {
+        const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.path;
+        struct stat info {};
+        ASSERT_EQ(::fstat(fd, &info), 0) << c.path;
+        auto result = hash_open_file(fd, info);
+        ASSERT_FALSE(result.has_value()) << c.path;
+        EXPECT_EQ(result.error(), AppError::from_errno(c.error_number)) << c.path;
+        EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC) << c.path;
+        ::close(fd);
+    }
 }
 
 }  // namespace

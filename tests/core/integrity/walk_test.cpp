@@ -142,6 +142,21 @@ TEST(Walk, SizeLimitIsStrict) {
     EXPECT_TRUE(w.lines.empty());
 }
 
+// Whether a file can be read does not change whether it is left out for its size.
+TEST(Walk, UnreadableFileOverTheLimitIsLeftOutQuietlyAndOneWithinItIsAHashError) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempTree tree;
+    make_sparse_file(tree.path("over.bin"), 104857601);
+    tree.write("small.txt", "s");
+    ASSERT_EQ(chmod(tree.path("over.bin").c_str(), 0), 0);
+    ASSERT_EQ(chmod(tree.path("small.txt").c_str(), 0), 0);
+    Walk w = walk(tree.root());
+    ASSERT_TRUE(w.entries.has_value());
+    EXPECT_TRUE(w.entries->empty());
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"Hash error for " + tree.path("small.txt") +
+                                                 ": IO error: Permission denied (os error 13)"}));
+}
+
 TEST(Walk, RootThatIsAFileGivesOneEntryWithAnEmptyRelativePath) {
     TempTree tree;
     std::string file = tree.write("single.txt", "content");
