@@ -76,13 +76,22 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
     std::optional<std::string> out;
     if (jsc_value_is_string(value)) {
-        gchar* text = jsc_value_to_string(value);
-        out = text;
-        g_free(text);
+        // Taken as bytes, so a NUL inside the text stays part of it instead of
+        // cutting it short ("get_settings\0x" must not run get_settings).
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        out = std::string(data ? data : "", size);
+        g_bytes_unref(bytes);
     }
     g_object_unref(value);
     return out;
 }
+
+// No command takes a byte payload: it only matters that one was sent. Past this
+// size its contents are not even read, so a page cannot make the main thread
+// walk a huge array.
+constexpr int kMaxBridgeBytes = 1 << 20;
 
 std::optional<std::vector<unsigned char>> bytes_property(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
@@ -92,7 +101,7 @@ std::optional<std::vector<unsigned char>> bytes_property(JSCValue* object, const
         const int count = jsc_value_to_int32(length);
         g_object_unref(length);
         std::vector<unsigned char> bytes;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; count <= kMaxBridgeBytes && i < count; ++i) {
             JSCValue* item = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
             bytes.push_back(static_cast<unsigned char>(jsc_value_to_int32(item)));
             g_object_unref(item);

@@ -59,6 +59,7 @@ test('malformed messages are answered with error texts', async () => {
     ['a huge unknown name', '({ cmd: "x".repeat(4 << 20), args: "{}" })', `Command ${'x'.repeat(4 << 20)} not found`],
     ['a huge path', '({ cmd: "add_protected_path", args: JSON.stringify({ path: "/" + "p".repeat(4 << 20) }) })',
       `Path not found: /${'p'.repeat(4 << 20)}`],
+    ['a name with a NUL inside', '({ cmd: "get_settings\\u0000x" })', /^Command get_settings/],
     ['bytes for a command with arguments', '({ cmd: "verify_file", bytes: [1, 2, 3] })',
       'invalid args `filePath` for command `verify_file`: command verify_file expected a value for key filePath but the IPC call used a bytes payload'],
   ];
