@@ -33,7 +33,6 @@ Dispatcher::Dispatcher(std::shared_ptr<SharedState> state, Ports ports, WorkerPo
     : state_(std::move(state)), ports_(ports), pool_(pool), commands_(commands) {}
 
 const CommandEntry* Dispatcher::find(std::string_view name) const {
-    if (name.size() < 5 || name.size() > 21) return nullptr;
     for (const CommandEntry& entry : commands_)
         if (entry.name == name) return &entry;
     return nullptr;
