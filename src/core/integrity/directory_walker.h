@@ -26,8 +26,8 @@ struct WalkEntry {
     // The entry's own type; links count as links unless links are followed. A
     // root that is a link keeps the link type although the walk goes through it.
     Type type = Type::Other;
-    // An open handle on the directory that holds the entry, so that its
-    // metadata can be read by name alone; -1 when there is none (the root, and
+    // An open handle on the directory that holds the entry, so that it can be
+    // opened and examined by name alone; -1 when there is none (the root, and
     // very deep levels). Valid until the next call of next().
     int directory_fd = -1;
     size_t name_offset = 0;  // where the entry's own name starts in `path`
