@@ -42,7 +42,8 @@ struct Expected {
     std::map<std::string, std::string> paths;  // id -> folder
     std::set<std::string> scanned;             // ids an answered full scan covered
     size_t manifests_checked = 0;
-    json settings = settings_with(60, {});
+    // Until a change is answered, what a start shows: the defaults.
+    json settings = json::parse(oh::Settings::defaults().to_json());
     size_t appended_events = 0;
     struct InFlight {
         std::string cmd;

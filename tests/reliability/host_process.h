@@ -81,6 +81,9 @@ public:
     using ChildStep = std::function<void()>;
 
     explicit HostProcess(const Sandbox& sandbox, const ChildStep& before_exec = {}) {
+        // A write to a host that was just killed must fail, not end the test.
+        static const bool pipe_signal_ignored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+        (void)pipe_signal_ignored;
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         std::vector<std::string> entries;
@@ -93,6 +96,7 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
+            ::signal(SIGPIPE, SIG_DFL);
             if (before_exec) before_exec();
             char* argv[] = {const_cast<char*>(OH_COMMAND_HOST), nullptr};
             ::execve(OH_COMMAND_HOST, argv, envp.data());
