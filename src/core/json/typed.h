@@ -332,7 +332,9 @@ std::string record_to_text(const Record<R>& record, const R& value, Style style)
 
 template <class R>
 std::string list_to_text(const Record<R>& record, const std::vector<R>& values, Style style) {
-    JsonWriter writer(style);
+    // Room for a typical record up front: a manifest of many thousand entries
+    // then grows its buffer a few times instead of a dozen.
+    JsonWriter writer(style, 64 + 320 * values.size());
     writer.begin_array();
     for (const auto& value : values) write_record(writer, record, value);
     writer.end_array();
