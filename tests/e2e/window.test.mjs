@@ -6,11 +6,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { dirname, join } from 'node:path';
 import {
-  WindowDriver, freePort, programPath, recordedExitStatus, sleep, statusWrapper, temporaryHome, waitFor, waitForPage,
+  WindowDriver, freePort, programPath, recordedExitStatus, shutDown, sleep, statusWrapper, temporaryHome, waitFor,
+  waitForPage,
 } from './window_driver.mjs';
 
 const program = programPath();
@@ -35,15 +36,7 @@ before(async () => {
   await waitForPage(driver);
 });
 
-after(async () => {
-  if (driver) await driver.stop();
-  // The program is ours (started for this test): end it by its id if it is still there.
-  const pidFile = `${statusFile}.pid`;
-  if (!existsSync(statusFile) && existsSync(pidFile)) {
-    try { process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGKILL'); } catch { /* already gone */ }
-  }
-  await home.remove();
-});
+after(() => shutDown(driver, statusFile, home));
 
 test('the page is served from our scheme with its policy in the header', async () => {
   assert.equal(withoutFragment(await driver.url()), 'halvek://localhost/index.html');

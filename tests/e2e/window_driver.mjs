@@ -174,3 +174,15 @@ export function programPath() {
   if (!program) throw new Error('OSTRIVAN_PROGRAM names the program to test');
   return resolve(program);
 }
+
+// The end of a window test: stops the driver, ends the program the test started
+// if it is still there (by the id its exit-status wrapper wrote), and removes the
+// temporary home.
+export async function shutDown(driver, statusFile, home) {
+  if (driver) await driver.stop();
+  const pidFile = `${statusFile}.pid`;
+  if (!existsSync(statusFile) && existsSync(pidFile)) {
+    try { process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGKILL'); } catch { /* already gone */ }
+  }
+  await home.remove();
+}

@@ -5,10 +5,9 @@
 // attribute is blocked by the policy like any other inline script.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  WindowDriver, programPath, statusWrapper, temporaryHome, waitForPage,
+  WindowDriver, programPath, shutDown, statusWrapper, temporaryHome, waitForPage,
 } from '../e2e/window_driver.mjs';
 
 const program = programPath();
@@ -25,14 +24,7 @@ before(async () => {
   await waitForPage(driver);
 });
 
-after(async () => {
-  if (driver) await driver.stop();
-  const pidFile = `${statusFile}.pid`;
-  if (!existsSync(statusFile) && existsSync(pidFile)) {
-    try { process.kill(Number(readFileSync(pidFile, 'utf8')), 'SIGKILL'); } catch { /* already gone */ }
-  }
-  await home.remove();
-});
+after(() => shutDown(driver, statusFile, home));
 
 // Posts one raw message (built by `build`, a script expression) to the handler
 // and gives what the page sees: { ok, value } or { ok: false, error }.
