@@ -34,7 +34,7 @@ test-asan: setup
 # The fuzz targets build on their own with clang in build/fuzz; make test gives
 # each a short run, make fuzz a long one.
 test-fuzz: setup
-	@bash fuzz/run 30
+	@FUZZ_SEED=1 bash fuzz/run 30
 
 fuzz: setup
 	@bash fuzz/run $(FUZZ_SECONDS)

@@ -84,7 +84,12 @@ void compare_paths(const nlohmann::json& value, const json::Record<R>& record) {
         const bool enum_object_order = value_message == "expected value" &&
                                        (text_message.starts_with("unknown variant `") ||
                                         text_message.ends_with(", expected unit"));
-        fuzz::require(text_message == value_message || enum_object_order,
+        // An array form with one element too many: the text path stops at that
+        // element, the value path counts them all.
+        const bool long_array_form = text_message == "trailing characters" &&
+                                     value_message.starts_with("invalid length ") &&
+                                     value_message.ends_with(", expected fewer elements in array");
+        fuzz::require(text_message == value_message || enum_object_order || long_array_form,
                       "the two paths refuse with different messages", text_message + "\n" + value_message);
     }
 }
