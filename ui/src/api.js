@@ -1,6 +1,7 @@
 // The page's only door to the native side: one method per command, each sending
 // the command's name and named arguments through the bridge's `invoke`. Without
-// a bridge (a plain browser during development) every call answers a fixed sample.
+// a bridge (a plain browser during development) every call answers a sample
+// shaped like the native reply.
 import { mockResponse } from './mock.js';
 
 export const API_PREFIX = '[Ostrivan Halvek API] ';
@@ -68,8 +69,9 @@ export class BackendApi {
     return this._invoke('verify_file', { filePath });
   }
 
-  getEvents(limit = 50) {
-    return this._invoke('get_events', { limit });
+  // Without an offset the newest page; Load More asks for the next one.
+  getEvents(limit = 50, offset) {
+    return this._invoke('get_events', offset === undefined ? { limit } : { offset, limit });
   }
 
   verifyEventChain() {

@@ -1,13 +1,17 @@
-// The root component: renders the whole page from the store, binds the click
-// handlers of each fresh render, and carries out the actions those clicks name.
+// The root component: renders the whole page from the store, binds the
+// handlers of each fresh render, and runs start-up; what the controls do is
+// in Actions.
 import { Sidebar } from './views/sidebar.js';
 import { DashboardView } from './views/dashboard.js';
 import { ProtectedFilesView } from './views/protected-files.js';
 import { IntegrityCheckView } from './views/integrity-check.js';
 import { EventLogView } from './views/event-log.js';
 import { SettingsView } from './views/settings.js';
-import { overallFromScanResults } from './scan-status.js';
-import { nativeToPage, pageToNative } from './settings-map.js';
+import { renderBanners } from './views/banners.js';
+import { Actions } from './actions.js';
+import { nativeToPage } from './settings-map.js';
+import { isSwitchOn } from './views/settings.js';
+import { errorText } from './format.js';
 
 export const LOG_PREFIX = '[Ostrivan Halvek]';
 
@@ -19,15 +23,11 @@ const VIEWS = {
   settings: SettingsView,
 };
 
-export class App {
+export class App extends Actions {
   constructor(store, router, api) {
-    this.store = store;
+    super(store, api);
     this.router = router;
-    this.api = api;
     this.root = null;
-    // The last native Settings record seen, so that a toggle sends back the
-    // native keys the page never shows exactly as they were.
-    this.nativeSettings = null;
   }
 
   render() {
@@ -38,6 +38,7 @@ export class App {
         ${new Sidebar(this.store, this.router).render()}
         <main class="flex-1 overflow-y-auto bg-ostrivan-bg-primary">
           <div class="p-6 lg:p-8 max-w-7xl mx-auto">
+            ${renderBanners(state)}
             ${this.renderView(state.currentView)}
           </div>
         </main>
@@ -61,10 +62,29 @@ export class App {
     return new View(this.store, this.api).render();
   }
 
+  // The whole page is drawn anew on every change; the scroll position and the
+  // field being typed into are carried over so that a change is no jump.
   refresh() {
     if (!this.root) return;
+    const doc = this.root.ownerDocument;
+    const scrolled = [...this.root.querySelectorAll('main, [data-scroll-key]')].map((el) => [el.dataset.scrollKey ?? '', el.scrollTop]);
+    const active = doc?.activeElement;
+    const typing = active && this.root.contains(active) && active.dataset?.input
+      ? { name: active.dataset.input, start: active.selectionStart, end: active.selectionEnd }
+      : null;
     this.root.innerHTML = this.render();
     this.attachEventListeners();
+    for (const [key, top] of scrolled) {
+      const el = this.root.querySelector(key === '' ? 'main' : `[data-scroll-key="${key}"]`);
+      if (el) el.scrollTop = top;
+    }
+    if (typing) {
+      const field = this.root.querySelector(`[data-input="${typing.name}"]`);
+      if (field) {
+        field.focus();
+        if (typeof typing.start === 'number') field.setSelectionRange(typing.start, typing.end);
+      }
+    }
   }
 
   attachEventListeners() {
@@ -84,6 +104,12 @@ export class App {
     for (const el of this.root.querySelectorAll('[data-toggle]')) {
       el.addEventListener('click', () => this.handleToggle(el.dataset.toggle));
     }
+    for (const el of this.root.querySelectorAll('[data-input]')) {
+      el.addEventListener('input', () => this.handleInput(el.dataset.input, el.value));
+    }
+    for (const el of this.root.querySelectorAll('[data-change]')) {
+      el.addEventListener('change', () => this.handleChange(el.dataset.change, el.value));
+    }
   }
 
   async initializeApp() {
@@ -95,17 +121,39 @@ export class App {
       this.store.setState({
         initialized: true,
         loading: false,
+        initError: null,
         protectedPaths: state.protected_paths ?? [],
         integrityStatus: state.integrity_status || 'unknown',
         lastScanTime: state.last_scan_time,
+        // A false flag is a failed verification of this native run; true is
+        // only the value every run starts with, so it proves nothing.
+        chainStatus: state.event_chain_valid === false ? 'invalid' : 'unverified',
+        events: Array.isArray(reply.recent_events) ? reply.recent_events : [],
         settings: { ...this.store.getState().settings, ...nativeToPage(native) },
       });
       if (native && typeof native === 'object') this.nativeSettings = { ...native };
       console.log(`${LOG_PREFIX} Initialized successfully`);
+      return true;
     } catch (error) {
       console.error(`${LOG_PREFIX} Initialization failed:`, error);
-      this.store.setState({ loading: false, initialized: false });
+      this.store.setState({ loading: false, initialized: false, initError: errorText(error) });
+      // The directories do not depend on the chain that failed to load.
+      await this.refreshPaths();
+      return false;
     }
+  }
+
+  // After the first render: the chain check the settings ask for, then the
+  // real length of the chain.
+  async afterInitialize() {
+    if (!this.store.getState().initialized) return;
+    if (isSwitchOn(this.store.getState().settings, 'verifyChainOnStartup')) await this.verifyEventChain();
+    else await this.refreshEvents();
+  }
+
+  async retryInitialize() {
+    this.store.setState({ notice: null });
+    if (await this.initializeApp()) await this.afterInitialize();
   }
 
   async handleAction(action, data = {}) {
@@ -117,83 +165,44 @@ export class App {
       case 'remove-path':
         return this.removeProtectedPath(data.pathId);
       case 'export-report':
+      case 'export-events':
         return this.exportReport();
       case 'verify-chain':
         return this.verifyEventChain();
+      case 'scan-path':
+        return this.scanPath(data.pathId);
+      case 'view-tree':
+        return this.openFileTree(data.pathId);
+      case 'close-tree':
+        return this.closeFileTree();
+      case 'toggle-node':
+        return this.toggleTreeNode(data.node);
+      case 'more-nodes':
+        return this.showMoreTreeChildren(data.node);
+      case 'view-details':
+        return this.showFileDetails(data.file);
+      case 'close-details':
+        return this.store.setState({ fileDetails: null });
+      case 'event-filter':
+        return this.store.setState({ eventFilter: data.filter });
+      case 'load-more-events':
+        return this.loadMoreEvents();
+      case 'dismiss-notice':
+        return this.store.setState({ notice: null });
+      case 'retry-initialize':
+        return this.retryInitialize();
       default:
         console.warn('Unknown action:', action);
     }
   }
 
-  async runScan() {
-    this.store.setState({ integrityStatus: 'scanning' });
-    try {
-      const results = await this.api.scanIntegrity();
-      this.store.setState({ integrityStatus: overallFromScanResults(results), lastScanTime: new Date().toISOString() });
-    } catch (error) {
-      console.error('Scan failed:', error);
-      this.store.setState({ integrityStatus: 'unknown' });
-    }
+  handleInput(name, value) {
+    if (name === 'event-search') this.store.setState({ eventSearch: value });
   }
 
-  async addProtectedPath() {
-    try {
-      const path = await this.api.selectDirectory();
-      if (typeof path !== 'string' || path === '') return;
-      await this.api.addProtectedPath(path);
-      const paths = await this.api.getProtectedPaths();
-      this.store.setState({ protectedPaths: paths });
-    } catch (error) {
-      console.error('Failed to add path:', error);
-    }
-  }
-
-  async removeProtectedPath(pathId) {
-    try {
-      await this.api.removeProtectedPath(pathId);
-      const paths = await this.api.getProtectedPaths();
-      this.store.setState({ protectedPaths: paths });
-    } catch (error) {
-      console.error('Failed to remove path:', error);
-    }
-  }
-
-  async exportReport() {
-    try {
-      await this.api.exportReport('json');
-    } catch (error) {
-      console.error('Failed to export report:', error);
-    }
-  }
-
-  async verifyEventChain() {
-    try {
-      const verification = await this.api.verifyEventChain();
-      this.store.setState({ eventChainValid: verification.valid });
-    } catch (error) {
-      console.error('Failed to verify event chain:', error);
-    }
-  }
-
-  handleToggle(key) {
-    const settings = { ...this.store.getState().settings };
-    settings[key] = !settings[key];
-    this.store.setState({ settings });
-    // Not awaited: the switch has already moved, a refusal only reaches the console.
-    this.saveSettings(settings).catch((error) => console.error(error));
-  }
-
-  async saveSettings(pageSettings) {
-    let base = this.nativeSettings;
-    if (!base) {
-      // Start-up never delivered the native record; fetch it rather than
-      // invent values for the keys the page cannot show.
-      const fetched = await this.api.getSettings();
-      base = fetched && typeof fetched === 'object' ? fetched : {};
-    }
-    const native = pageToNative(pageSettings, base);
-    await this.api.updateSettings(native);
-    this.nativeSettings = native;
+  handleChange(name, value) {
+    if (name === 'scan-interval') return this.chooseScanInterval(value);
+    return undefined;
   }
 }
 
@@ -213,5 +222,6 @@ export async function startPage(doc, { store, router, api }) {
   store.subscribe(() => app.refresh());
   router.subscribe((view) => store.setState({ currentView: view }));
   router.init();
+  await app.afterInitialize();
   return app;
 }

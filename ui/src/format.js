@@ -16,13 +16,43 @@ export function truncate(text, max) {
   return s.slice(0, Math.max(0, max - 3)) + '...';
 }
 
+// Shortened with the separator the path itself uses, so a Linux path keeps
+// its "/" and a Windows one its "\\".
 export function shortenPath(path, max = 50) {
   const s = String(path ?? '');
   if (s.length <= max) return s;
   const parts = s.split(/[\\/]/);
   if (parts.length <= 3) return truncate(s, max);
+  const sep = s.includes('/') ? '/' : '\\';
   const n = parts.length;
-  return `${parts[0]}\\${parts[1]}\\...\\${parts[n - 2]}\\${parts[n - 1]}`;
+  return `${parts[0]}${sep}${parts[1]}${sep}...${sep}${parts[n - 2]}${sep}${parts[n - 1]}`;
+}
+
+// A file's full path from its directory and its path below it, as the walk writes it.
+export function joinPath(directory, relative) {
+  const dir = String(directory ?? '');
+  const rel = String(relative ?? '');
+  if (rel === '') return dir;
+  return dir.endsWith('/') || dir.endsWith('\\') ? dir + rel : `${dir}/${rel}`;
+}
+
+// Enough of a digest to tell two apart at a glance; the full text goes in the tooltip.
+export function shortHash(hash, keep = 12) {
+  const s = String(hash ?? '');
+  return s.length > keep + 3 ? `${s.slice(0, keep)}...` : s;
+}
+
+export function formatDuration(ms) {
+  const value = Number(ms) || 0;
+  return value < 1000 ? `${Math.round(value)} ms` : `${(value / 1000).toFixed(1)}s`;
+}
+
+// The text of a failed call: the bridge rejects with the native text itself,
+// other failures arrive as Error objects.
+export function errorText(error) {
+  if (typeof error === 'string') return error;
+  if (error && typeof error.message === 'string') return error.message;
+  return String(error);
 }
 
 const BYTE_UNITS = ['Bytes', 'KB', 'MB', 'GB', 'TB'];

@@ -1,77 +1,142 @@
-// Fixed sample answers for running the page without the native side. They use
-// the native reply shapes, so the page reads them exactly as real replies.
+// Sample answers for running the page without the native side. They have the
+// native reply shapes member for member, so the page reads them exactly as it
+// reads real replies; nothing here is ever shown when the bridge is present.
 
 const MY_APP = 'C:\\Projects\\MyApp';
 const SENSITIVE = 'C:\\Config\\Sensitive';
+const HASH_A = 'a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90';
+const HASH_B = 'd4e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f801';
+const HASH_C = '0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0';
+const ROOT_A = '3c9f5a0b7e2d4c6f8a1b3d5e7f9a0c2e4b6d8f0a1c3e5b7d9f1a3c5e7b9d0f2a';
+const ROOT_B = '7e1d3c5b9a0f2e4d6c8b0a1f3e5d7c9b1a3f5e7d9c0b2a4f6e8d0c1b3a5f7e9d';
 
-function scanResult(pathId, path, files, durationMs) {
+const SETTINGS = {
+  auto_scan: true,
+  scan_interval_minutes: 60,
+  notify_on_change: true,
+  notify_on_scan_complete: true,
+  exclude_patterns: ['.git', 'node_modules'],
+  hash_algorithm: 'sha256',
+  preserve_event_chain: true,
+  max_event_history: 10000,
+};
+
+function paths(nowText) {
+  return [
+    {
+      id: '1', path: MY_APP, added_at: nowText, last_scan: nowText, file_count: 156, status: 'verified',
+      merkle_root: ROOT_A, directory_count: 12, total_size: 4718592,
+    },
+    {
+      id: '2', path: SENSITIVE, added_at: nowText, last_scan: nowText, file_count: 23, status: 'verified',
+      merkle_root: ROOT_B, directory_count: 2, total_size: 88064,
+    },
+  ];
+}
+
+function scanResult(record, durationMs) {
   return {
-    path_id: pathId,
-    path,
+    path_id: record.id,
+    path: record.path,
     status: 'verified',
-    total_files: files,
-    verified_files: files,
+    total_files: record.file_count,
+    verified_files: record.file_count,
     modified_files: 0,
     new_files: 0,
     deleted_files: 0,
-    merkle_root: null,
+    merkle_root: record.merkle_root,
     scan_duration_ms: durationMs,
     errors: [],
+    changed_files: [],
+    changed_files_truncated: false,
   };
 }
 
-export function mockResponse(cmd, _args = {}, now = new Date()) {
+function events(now) {
+  const at = (hoursAgo) => new Date(now.getTime() - hoursAgo * 3600000).toISOString();
+  const summary = (sequence, hoursAgo, eventType, severity, message) => ({
+    id: `mock-event-${sequence}`, sequence, timestamp: at(hoursAgo), event_type: eventType, severity, message, has_signature: true,
+  });
+  return [
+    summary(4, 0, 'scancompleted', 'info', 'Scan completed: 2 paths, 179 total files'),
+    summary(3, 0, 'scanstarted', 'info', 'Integrity scan started'),
+    summary(2, 1, 'pathadded', 'info', `Added protected path: ${SENSITIVE}`),
+    summary(1, 1, 'pathadded', 'info', `Added protected path: ${MY_APP}`),
+    summary(0, 2, 'appstart', 'info', 'Application started'),
+  ];
+}
+
+function fileTree() {
+  const file = (dir, name, hash, size) => ({
+    path: `${dir}\\${name}`, name, is_dir: false, size, hash, status: 'unknown', children: [],
+  });
+  return {
+    path: MY_APP,
+    name: MY_APP,
+    is_dir: true,
+    size: null,
+    hash: null,
+    status: null,
+    children: [
+      {
+        path: `${MY_APP}/src`, name: 'src', is_dir: true, size: null, hash: null, status: null,
+        children: [file(`${MY_APP}\\src`, 'main.js', HASH_A, 2048), file(`${MY_APP}\\src`, 'utils.js', HASH_B, 1024)],
+      },
+      file(MY_APP, 'package.json', HASH_C, 512),
+    ],
+  };
+}
+
+export function mockResponse(cmd, args = {}, now = new Date()) {
   const nowText = now.toISOString();
+  const records = paths(nowText);
+  const chain = events(now);
   switch (cmd) {
     case 'initialize':
       return {
         state: {
-          protected_paths: [
-            { path: MY_APP, file_count: 156, status: 'verified' },
-            { path: SENSITIVE, file_count: 23, status: 'verified' },
-          ],
+          protected_paths: records,
+          settings: { ...SETTINGS },
           integrity_status: 'verified',
           last_scan_time: nowText,
-          settings: { auto_scan: true, scan_interval_minutes: 60 },
+          event_chain_valid: true,
         },
+        summary: {
+          total_paths: 2, total_files: 179, verified_paths: 2, compromised_paths: 0, unknown_paths: 0, overall_status: 'verified',
+        },
+        recent_events: chain,
       };
     case 'get_protected_paths':
-      return [
-        { id: '1', path: MY_APP, file_count: 156, status: 'verified', last_scan: nowText },
-        { id: '2', path: SENSITIVE, file_count: 23, status: 'verified', last_scan: nowText },
-      ];
+      return records;
+    case 'get_settings':
+      return { ...SETTINGS };
     case 'scan_integrity':
       // 179 files in all, nothing changed, 2.4 s together.
-      return [scanResult('1', MY_APP, 156, 2000), scanResult('2', SENSITIVE, 23, 400)];
-    case 'get_events':
+      return [scanResult(records[0], 2000), scanResult(records[1], 400)];
+    case 'scan_path': {
+      const record = records.find((r) => r.id === args?.pathId) ?? records[0];
+      return scanResult(record, 300);
+    }
+    case 'get_events': {
+      const offset = Number(args?.offset) || 0;
+      const limit = args?.limit ?? 50;
       return {
-        events: [
-          { id: '1', timestamp: nowText, event_type: 'scan_complete', message: 'Integrity scan completed', severity: 'info' },
-          {
-            id: '2',
-            timestamp: new Date(now.getTime() - 3600000).toISOString(),
-            event_type: 'path_added',
-            message: `Protected path added: ${MY_APP}`,
-            severity: 'info',
-          },
-        ],
+        events: chain.slice(offset, offset + limit),
+        total: chain.length,
+        stats: {
+          total_events: chain.length,
+          first_event_time: chain.at(-1).timestamp,
+          last_event_time: chain[0].timestamp,
+          event_counts: { AppStart: 1, PathAdded: 2, ScanStarted: 1, ScanCompleted: 1 },
+        },
       };
+    }
+    case 'verify_event_chain':
+      return { valid: true, total_events: chain.length, verified_events: chain.length, first_invalid_sequence: null, errors: [] };
     case 'get_file_tree':
-      return {
-        name: 'MyApp',
-        is_dir: true,
-        children: [
-          {
-            name: 'src',
-            is_dir: true,
-            children: [
-              { name: 'main.js', is_dir: false, status: 'verified', hash: 'a1b2c3...' },
-              { name: 'utils.js', is_dir: false, status: 'verified', hash: 'd4e5f6...' },
-            ],
-          },
-          { name: 'package.json', is_dir: false, status: 'verified', hash: 'g7h8i9...' },
-        ],
-      };
+      return fileTree();
+    case 'verify_file':
+      return { path: args?.filePath ?? '', verified: true, expected_hash: HASH_A, actual_hash: HASH_A };
     default:
       return null;
   }

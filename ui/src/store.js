@@ -9,8 +9,25 @@ export function initialState() {
     protectedPaths: [],
     integrityStatus: 'unknown',
     lastScanTime: null,
+    // The failure text of the last start-up, shown with a retry until one succeeds.
+    initError: null,
+    // The last failed action, shown until dismissed or replaced: { text }.
+    notice: null,
+    // The loaded events, newest first, and the length of the whole chain once known.
     events: [],
-    eventChainValid: true,
+    eventsTotal: null,
+    eventFilter: 'all',
+    eventSearch: '',
+    // "unverified" until a verification in this page's life answers: a chain
+    // nobody checked is never shown as intact.
+    chainStatus: 'unverified',
+    // The per-directory results of the scans run since the page started, or null.
+    scanResults: null,
+    scanningPathIds: [],
+    // The open file tree: { pathId, root, expanded, shown, loading, error }.
+    fileTree: null,
+    // The answer of the last "View Details": { path, loading, reply, error }.
+    fileDetails: null,
     settings: { autoScan: true, scanInterval: 3600, notificationsEnabled: true, theme: 'dark' },
   };
 }

@@ -108,11 +108,14 @@ export class DashboardView {
   }
 
   renderStatCard(label, value, iconName, tileClasses) {
+    // Words ("Scanning", "5 minutes ago") are set smaller than figures so that
+    // a quarter of the row holds them beside the tile at the window's default size.
+    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-2xl';
     return `
       <div class="stat-card">
         <div class="flex items-center justify-between gap-4">
-          <div>
-            <p class="stat-value">${escapeHtml(value)}</p>
+          <div class="min-w-0">
+            <p class="${valueClass}">${escapeHtml(value)}</p>
             <p class="stat-label">${label}</p>
           </div>
           <div class="stat-icon ${tileClasses} flex-shrink-0">

@@ -1,7 +1,10 @@
 // The scan button, the banner of the overall status, and the cards about the
-// last scan (whose figures, root and table are fixed samples).
+// last scan of this session: its figures, each directory's merkle root, the
+// chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
-import { pick } from '../format.js';
+import { escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
+import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
+import { chainState } from './chain-states.js';
 
 export const BANNERS = {
   verified: {
@@ -35,16 +38,18 @@ export const BANNERS = {
 };
 
 const OVERVIEW_ROWS = [
-  { caption: 'Total Files', value: 1247, icon: 'file', iconColor: 'text-ostrivan-text-muted', rowClass: 'bg-ostrivan-bg-tertiary', valueClass: 'font-bold text-ostrivan-text-primary' },
-  { caption: 'Verified', value: 1245, icon: 'fileCheck', iconColor: 'text-ostrivan-success', rowClass: 'bg-ostrivan-success-bg', valueClass: 'font-bold text-ostrivan-success' },
-  { caption: 'Modified', value: 2, icon: 'alertTriangle', iconColor: 'text-ostrivan-warning', rowClass: 'bg-ostrivan-warning-bg', valueClass: 'font-bold text-ostrivan-warning' },
-  { caption: 'Deleted', value: 0, icon: 'fileX', iconColor: 'text-ostrivan-error', rowClass: 'bg-ostrivan-error-bg', valueClass: 'font-bold text-ostrivan-error' },
+  { caption: 'Total Files', key: 'total', icon: 'file', iconColor: 'text-ostrivan-text-muted', rowClass: 'bg-ostrivan-bg-tertiary', valueClass: 'font-bold text-ostrivan-text-primary' },
+  { caption: 'Verified', key: 'verified', icon: 'fileCheck', iconColor: 'text-ostrivan-success', rowClass: 'bg-ostrivan-success-bg', valueClass: 'font-bold text-ostrivan-success' },
+  { caption: 'Modified', key: 'modified', icon: 'alertTriangle', iconColor: 'text-ostrivan-warning', rowClass: 'bg-ostrivan-warning-bg', valueClass: 'font-bold text-ostrivan-warning' },
+  { caption: 'New', key: 'added', icon: 'plus', iconColor: 'text-ostrivan-info', rowClass: 'bg-ostrivan-info-bg', valueClass: 'font-bold text-ostrivan-info' },
+  { caption: 'Deleted', key: 'deleted', icon: 'fileX', iconColor: 'text-ostrivan-error', rowClass: 'bg-ostrivan-error-bg', valueClass: 'font-bold text-ostrivan-error' },
 ];
 
-const MODIFIED_ROWS = [
-  { path: 'C:\\Projects\\App\\config.json', status: 'modified', previous: 'a1b2c3...', current: 'd4e5f6...' },
-  { path: 'C:\\Projects\\App\\src\\main.js', status: 'modified', previous: 'g7h8i9...', current: 'j0k1l2...' },
-];
+export const CHANGE_BADGES = {
+  modified: 'badge-warning',
+  new: 'badge-info',
+  deleted: 'badge-error',
+};
 
 export class IntegrityCheckView {
   constructor(store, api) {
@@ -75,10 +80,10 @@ export class IntegrityCheckView {
         </div>
         ${this.renderStatusBanner(state)}
         <div class="grid grid-cols-1 lg:grid-cols-2 gap-6">
-          ${this.renderScanOverview()}
+          ${this.renderScanOverview(state)}
           ${this.renderIntegrityDetails(state)}
         </div>
-        ${this.renderScanResultsTable()}
+        ${this.renderScanResultsTable(state)}
       </div>
     `;
   }
@@ -100,7 +105,19 @@ export class IntegrityCheckView {
     `;
   }
 
-  renderScanOverview() {
+  renderScanOverview(state) {
+    const overview = scanOverview(state.scanResults);
+    if (!overview) {
+      return `
+        <div class="card p-6">
+          <h2 class="text-lg font-semibold mb-4">Scan Overview</h2>
+          <div class="p-6 rounded-lg bg-ostrivan-bg-tertiary text-center">
+            <p class="font-medium text-ostrivan-text-primary">No scan yet</p>
+            <p class="text-sm text-ostrivan-text-secondary mt-1">Run a scan to see how many files were verified, modified, added and deleted.</p>
+          </div>
+        </div>
+      `;
+    }
     const rows = OVERVIEW_ROWS.map(
       (row) => `
         <div class="flex items-center justify-between p-3 rounded-lg ${row.rowClass}">
@@ -108,9 +125,12 @@ export class IntegrityCheckView {
             <span class="${row.iconColor}">${icon(row.icon, 'w-5 h-5')}</span>
             <span class="text-ostrivan-text-secondary">${row.caption}</span>
           </div>
-          <span class="${row.valueClass}">${row.value}</span>
+          <span class="${row.valueClass}" data-figure="${row.key}">${overview[row.key]}</span>
         </div>
       `,
+    ).join('');
+    const errors = overview.errors.map(
+      (e) => `<p class="text-sm text-ostrivan-error break-words">${escapeHtml(shortenPath(e.path, 40))}: ${escapeHtml(e.text)}</p>`,
     ).join('');
     return `
       <div class="card p-6">
@@ -122,15 +142,26 @@ export class IntegrityCheckView {
               <span class="text-ostrivan-text-muted">${icon('clock', 'w-5 h-5')}</span>
               <span class="text-ostrivan-text-secondary">Scan Duration</span>
             </div>
-            <span class="font-mono text-ostrivan-text-primary">2.4s</span>
+            <span class="font-mono text-ostrivan-text-primary" data-figure="duration">${escapeHtml(formatDuration(overview.durationMs))}</span>
           </div>
+          ${errors}
         </div>
       </div>
     `;
   }
 
+  renderMerkleRoots(paths) {
+    if (paths.length === 0) return '<p class="text-sm text-ostrivan-text-secondary ml-8">No protected paths</p>';
+    return paths.map((p) => `
+      <div class="ml-8 mt-2 min-w-0">
+        <p class="text-xs text-ostrivan-text-secondary truncate" title="${escapeHtml(p?.path)}">${escapeHtml(shortenPath(p?.path, 40))}</p>
+        <p class="text-xs font-mono text-ostrivan-text-muted break-all">${p?.merkle_root ? escapeHtml(p.merkle_root) : 'Not scanned yet'}</p>
+      </div>
+    `).join('');
+  }
+
   renderIntegrityDetails(state) {
-    const valid = state.eventChainValid === true;
+    const chain = chainState(state.chainStatus);
     return `
       <div class="card p-6">
         <h2 class="text-lg font-semibold mb-4">Integrity Verification</h2>
@@ -147,7 +178,7 @@ export class IntegrityCheckView {
               ${icon('activity', 'w-5 h-5 text-ostrivan-accent')}
               <span class="font-medium">Merkle Tree Root</span>
             </div>
-            <p class="text-xs font-mono text-ostrivan-text-muted break-all ml-8">a7f3d8e2c1b4...9f2e1d3c4b5a</p>
+            ${this.renderMerkleRoots(state.protectedPaths ?? [])}
           </div>
           <div class="p-4 rounded-lg bg-ostrivan-bg-tertiary">
             <div class="flex items-center gap-3 mb-2">
@@ -155,45 +186,96 @@ export class IntegrityCheckView {
               <span class="font-medium">Event Chain</span>
             </div>
             <div class="flex items-center gap-2 ml-8">
-              <span class="status-dot ${valid ? 'status-dot-success' : 'status-dot-error'}"></span>
-              <span class="text-sm text-ostrivan-text-secondary">${valid ? 'Chain intact - no tampering detected' : 'Chain integrity compromised'}</span>
+              <span class="status-dot ${chain.dotClass}"></span>
+              <span class="text-sm text-ostrivan-text-secondary" data-chain-line>${chain.line}</span>
             </div>
           </div>
-          <button class="btn btn-secondary w-full" data-action="verify-chain">
-            ${icon('shieldCheck', 'inline mr-2')}
-            Verify Event Chain
+          <button class="btn btn-secondary w-full flex items-center justify-center gap-2" data-action="verify-chain"${state.chainStatus === 'verifying' ? ' disabled' : ''}>
+            ${icon('shieldCheck', 'w-4 h-4 flex-shrink-0')}
+            <span>Verify Event Chain</span>
           </button>
         </div>
       </div>
     `;
   }
 
-  renderScanResultsTable() {
-    const rows = MODIFIED_ROWS.map(
-      (row) => `
-        <tr>
-          <td>
-            <div class="flex items-center gap-2">
-              <span class="text-ostrivan-text-muted">${icon('file', 'w-4 h-4')}</span>
-              <span class="text-sm font-mono">${row.path}</span>
-            </div>
-          </td>
-          <td><span class="badge badge-warning">${row.status}</span></td>
-          <td><span class="text-xs font-mono text-ostrivan-text-muted">${row.previous}</span></td>
-          <td><span class="text-xs font-mono text-ostrivan-text-muted">${row.current}</span></td>
-          <td>
-            <button class="btn-icon text-ostrivan-accent" title="View Details">
-              ${icon('externalLink', 'w-4 h-4')}
-            </button>
-          </td>
-        </tr>
-      `,
-    ).join('');
+  renderFileDetails(details) {
+    if (!details) return '';
+    let body;
+    if (details.loading) {
+      body = `<p class="text-sm text-ostrivan-text-secondary flex items-center gap-2">${icon('loader', 'w-4 h-4 animate-spin')} Verifying...</p>`;
+    } else if (details.error) {
+      body = `<p class="text-sm text-ostrivan-error break-words">${escapeHtml(details.error)}</p>`;
+    } else {
+      const reply = details.reply ?? {};
+      const verdict = reply.verified === true
+        ? '<span class="badge badge-success">Unchanged since the last scan</span>'
+        : '<span class="badge badge-error">Differs from the last scan</span>';
+      body = `
+        <div class="space-y-2 text-sm">
+          <div>${verdict}</div>
+          <p class="text-ostrivan-text-muted">Recorded hash</p>
+          <p class="font-mono text-xs text-ostrivan-text-primary break-all" data-detail="expected">${escapeHtml(reply.expected_hash)}</p>
+          <p class="text-ostrivan-text-muted">Current hash</p>
+          <p class="font-mono text-xs text-ostrivan-text-primary break-all" data-detail="actual">${escapeHtml(reply.actual_hash)}</p>
+        </div>
+      `;
+    }
+    return `
+      <div class="mx-6 mt-6 p-4 rounded-lg bg-ostrivan-bg-tertiary" data-file-details>
+        <div class="flex items-center justify-between gap-4 mb-2">
+          <p class="text-sm font-mono text-ostrivan-text-primary break-all">${escapeHtml(details.path)}</p>
+          <button class="btn-icon text-ostrivan-text-muted flex-shrink-0" data-action="close-details" title="Close">${icon('x', 'w-4 h-4')}</button>
+        </div>
+        ${body}
+      </div>
+    `;
+  }
+
+  renderChangedRow(row) {
+    const hash = (value) => (value
+      ? `<span class="text-xs font-mono text-ostrivan-text-muted" title="${escapeHtml(value)}">${escapeHtml(shortHash(value))}</span>`
+      : '<span class="text-xs text-ostrivan-text-muted">-</span>');
+    return `
+      <tr data-changed-file="${escapeHtml(row.fullPath)}">
+        <td>
+          <div class="flex items-center gap-2 min-w-0">
+            <span class="text-ostrivan-text-muted flex-shrink-0">${icon('file', 'w-4 h-4')}</span>
+            <span class="text-sm font-mono truncate max-w-xs" title="${escapeHtml(row.fullPath)}">${escapeHtml(shortenPath(row.fullPath, 48))}</span>
+          </div>
+        </td>
+        <td><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}">${escapeHtml(row.change)}</span></td>
+        <td>${hash(row.previousHash)}</td>
+        <td>${hash(row.currentHash)}</td>
+        <td>
+          <button class="btn-icon text-ostrivan-accent" title="View Details" data-action="view-details" data-file="${escapeHtml(row.fullPath)}">
+            ${icon('externalLink', 'w-4 h-4')}
+          </button>
+        </td>
+      </tr>
+    `;
+  }
+
+  renderScanResultsTable(state) {
+    const rows = changedFileRows(state.scanResults);
+    const cut = truncatedDirectories(state.scanResults);
+    let body;
+    if (!Array.isArray(state.scanResults)) {
+      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No scan yet</td></tr>';
+    } else if (rows.length === 0) {
+      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
+    } else {
+      body = rows.map((row) => this.renderChangedRow(row)).join('');
+    }
+    const note = cut.map((path) => `
+      <p class="text-xs text-ostrivan-warning mt-3">Only the first changed files of ${escapeHtml(shortenPath(path, 40))} are listed; the scan found more.</p>
+    `).join('');
     return `
       <div class="card">
         <div class="px-6 py-4 border-b border-ostrivan-border">
           <h2 class="text-lg font-semibold">Modified Files</h2>
         </div>
+        ${this.renderFileDetails(state.fileDetails)}
         <div class="p-6">
           <div class="table-container">
             <table class="table">
@@ -207,10 +289,11 @@ export class IntegrityCheckView {
                 </tr>
               </thead>
               <tbody>
-                ${rows}
+                ${body}
               </tbody>
             </table>
           </div>
+          ${note}
         </div>
       </div>
     `;

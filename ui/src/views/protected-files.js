@@ -1,14 +1,22 @@
-// One card per protected directory with its figures and buttons.
+// One card per protected directory with its figures and buttons, and the
+// file tree of the directory whose files the user opened.
 import { icon } from '../icons.js';
 import { escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
+import { renderFileTreePanel } from './file-tree-panel.js';
 
-// Only these three statuses have their own badge; every other one, "unknown"
-// and "scanning" included, shows the verified badge.
+// A directory never scanned has nothing verified, so it gets a neutral badge
+// of its own rather than the verified one.
 export const CARD_BADGES = {
   verified: { label: 'Verified', class: 'badge-success', icon: 'shieldCheck' },
   modified: { label: 'Modified', class: 'badge-warning', icon: 'alertTriangle' },
   compromised: { label: 'Compromised', class: 'badge-error', icon: 'shieldAlert' },
+  scanning: { label: 'Scanning', class: 'badge-info', icon: 'loader' },
+  unknown: { label: 'Not scanned', class: 'badge-info', icon: 'shield' },
 };
+
+export function cardBadge(status, scanning) {
+  return pick(CARD_BADGES, scanning ? 'scanning' : status, 'unknown');
+}
 
 export class ProtectedFilesView {
   constructor(store, api) {
@@ -17,7 +25,8 @@ export class ProtectedFilesView {
   }
 
   render() {
-    const paths = this.store.getState().protectedPaths ?? [];
+    const state = this.store.getState();
+    const paths = state.protectedPaths ?? [];
     return `
       <div class="space-y-6">
         <div class="flex items-center justify-between">
@@ -30,7 +39,7 @@ export class ProtectedFilesView {
             <span>Add Path</span>
           </button>
         </div>
-        ${paths.length === 0 ? this.renderEmptyState() : this.renderPathList(paths)}
+        ${paths.length === 0 ? this.renderEmptyState() : this.renderPathList(paths, state)}
       </div>
     `;
   }
@@ -51,18 +60,20 @@ export class ProtectedFilesView {
     `;
   }
 
-  renderPathList(paths) {
+  renderPathList(paths, state = this.store.getState()) {
     return `
       <div class="grid grid-cols-1 gap-4">
-        ${paths.map((p) => this.renderPathCard(p)).join('')}
+        ${paths.map((p) => this.renderPathCard(p, state)).join('')}
       </div>
     `;
   }
 
-  renderPathCard(record) {
+  renderPathCard(record, state = this.store.getState()) {
     const path = record?.path ?? '';
     const id = escapeHtml(record?.id);
-    const badge = pick(CARD_BADGES, record?.status, 'verified');
+    const scanning = state.integrityStatus === 'scanning' || (state.scanningPathIds ?? []).includes(record?.id);
+    const badge = cardBadge(record?.status, scanning);
+    const tree = state.fileTree && state.fileTree.pathId === record?.id ? renderFileTreePanel(state.fileTree, record, state.scanResults) : '';
     const lastScan = record?.last_scan
       ? `
         <div class="flex items-center gap-2 text-sm text-ostrivan-text-muted mb-4">
@@ -84,7 +95,7 @@ export class ProtectedFilesView {
             </div>
           </div>
           <span class="badge ${badge.class} flex items-center gap-1 flex-shrink-0">
-            ${icon(badge.icon, 'w-3 h-3')}
+            ${icon(badge.icon, badge.icon === 'loader' ? 'w-3 h-3 animate-spin' : 'w-3 h-3')}
             ${badge.label}
           </span>
         </div>
@@ -95,9 +106,9 @@ export class ProtectedFilesView {
         </div>
         ${lastScan}
         <div class="flex items-center gap-2 pt-4 border-t border-ostrivan-border">
-          <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="scan-path" data-path-id="${id}">
-            ${icon('refresh', 'w-4 h-4')}
-            <span>Scan Now</span>
+          <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="scan-path" data-path-id="${id}"${scanning ? ' disabled' : ''}>
+            ${scanning ? icon('loader', 'w-4 h-4 animate-spin') : icon('refresh', 'w-4 h-4')}
+            <span>${scanning ? 'Scanning...' : 'Scan Now'}</span>
           </button>
           <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="view-tree" data-path-id="${id}">
             ${icon('file', 'w-4 h-4')}
@@ -108,6 +119,7 @@ export class ProtectedFilesView {
             <span>Remove</span>
           </button>
         </div>
+        ${tree}
       </div>
     `;
   }

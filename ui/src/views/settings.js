@@ -1,6 +1,8 @@
-// Switches bound to the page's settings object, the scan-interval choice, the
-// fixed hash algorithm, the About card and a Danger Zone whose buttons do nothing.
+// Switches bound to the page's settings object, the scan-interval choice (stored
+// natively), the fixed hash algorithm, the About card and a Danger Zone whose
+// buttons do nothing.
 import { icon } from '../icons.js';
+import { escapeHtml } from '../format.js';
 
 // `onUnlessFalse` switches count an absent key as on.
 export const SWITCHES = {
@@ -19,6 +21,16 @@ export const SCAN_INTERVALS = [
   { value: 21600, label: 'Every 6 hours' },
   { value: 86400, label: 'Daily' },
 ];
+
+// The five choices, and the stored interval itself when it is none of them,
+// so the list never claims a value the native side does not hold.
+export function intervalOptions(seconds) {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds) || SCAN_INTERVALS.some((o) => o.value === seconds)) {
+    return SCAN_INTERVALS;
+  }
+  const minutes = Math.round(seconds / 60);
+  return [{ value: seconds, label: `Every ${minutes} minute${minutes === 1 ? '' : 's'}` }, ...SCAN_INTERVALS];
+}
 
 export function isSwitchOn(settings, key) {
   const value = settings?.[key];
@@ -84,8 +96,8 @@ export class SettingsView {
   }
 
   renderScanSettings(settings) {
-    const options = SCAN_INTERVALS.map(
-      (o) => `<option value="${o.value}"${settings.scanInterval === o.value ? ' selected' : ''}>${o.label}</option>`,
+    const options = intervalOptions(settings.scanInterval).map(
+      (o) => `<option value="${o.value}"${settings.scanInterval === o.value ? ' selected' : ''}>${escapeHtml(o.label)}</option>`,
     ).join('');
     return this.renderCard(
       'refresh',
@@ -94,7 +106,7 @@ export class SettingsView {
         ${this.renderSwitch(settings, 'autoScan')}
         <div>
           <label class="block font-medium text-ostrivan-text-primary mb-2">Scan Interval</label>
-          <select class="input">${options}</select>
+          <select class="input" data-change="scan-interval">${options}</select>
         </div>
         <div>
           <label class="block font-medium text-ostrivan-text-primary mb-2">Hash Algorithm</label>

@@ -25,6 +25,7 @@ test('each method sends its command with its named arguments', async () => {
     [() => api.verifyFile('/f'), ['verify_file', { filePath: '/f' }]],
     [() => api.getEvents(), ['get_events', { limit: 50 }]],
     [() => api.getEvents(5), ['get_events', { limit: 5 }]],
+    [() => api.getEvents(50, 100), ['get_events', { offset: 100, limit: 50 }]],
     [() => api.verifyEventChain(), ['verify_event_chain', {}]],
     [() => api.getSettings(), ['get_settings', {}]],
     [() => api.updateSettings({ auto_scan: true }), ['update_settings', { settings: { auto_scan: true } }]],
@@ -49,6 +50,12 @@ test('a failing command is logged with its name and fails with the same error', 
   assert.deepEqual(errorLog.mock.calls[0].arguments, [`${API_PREFIX}Command failed: remove_protected_path`, 'Path not found']);
 });
 
+const RECORD_KEYS = ['id', 'path', 'added_at', 'last_scan', 'file_count', 'status', 'merkle_root', 'directory_count', 'total_size'];
+const SETTINGS_KEYS = ['auto_scan', 'scan_interval_minutes', 'notify_on_change', 'notify_on_scan_complete', 'exclude_patterns', 'hash_algorithm', 'preserve_event_chain', 'max_event_history'];
+const SUMMARY_KEYS = ['id', 'sequence', 'timestamp', 'event_type', 'severity', 'message', 'has_signature'];
+const RESULT_KEYS = ['path_id', 'path', 'status', 'total_files', 'verified_files', 'modified_files', 'new_files', 'deleted_files', 'merkle_root', 'scan_duration_ms', 'errors', 'changed_files', 'changed_files_truncated'];
+const TREE_KEYS = ['path', 'name', 'is_dir', 'size', 'hash', 'status', 'children'];
+
 test('without a bridge the wrapper warns once and answers samples', async (t) => {
   const warn = t.mock.method(console, 'warn', () => {});
   for (const globalObject of [{}, { nativeBridge: {} }, { nativeBridge: { core: { invoke: 'no' } } }]) {
@@ -61,37 +68,46 @@ test('without a bridge the wrapper warns once and answers samples', async (t) =>
   warn.mock.resetCalls();
   const reply = await api.initialize();
   assert.deepEqual(warn.mock.calls[0].arguments, [`${API_PREFIX}Mock call: initialize`, {}]);
+  // Member for member the native replies, so the page reads them as it reads real ones.
+  assert.deepEqual(Object.keys(reply), ['state', 'summary', 'recent_events']);
+  assert.deepEqual(Object.keys(reply.state), ['protected_paths', 'settings', 'integrity_status', 'last_scan_time', 'event_chain_valid']);
   const paths = reply.state.protected_paths;
-  assert.deepEqual(paths.map((p) => [p.path, p.file_count, p.status, 'id' in p]), [
-    ['C:\\Projects\\MyApp', 156, 'verified', false],
-    ['C:\\Config\\Sensitive', 23, 'verified', false],
+  for (const record of paths) assert.deepEqual(Object.keys(record), RECORD_KEYS);
+  assert.deepEqual(paths.map((p) => [p.id, p.path, p.file_count, p.status]), [
+    ['1', 'C:\\Projects\\MyApp', 156, 'verified'],
+    ['2', 'C:\\Config\\Sensitive', 23, 'verified'],
   ]);
-  assert.equal(reply.state.integrity_status, 'verified');
+  assert.deepEqual(Object.keys(reply.state.settings), SETTINGS_KEYS);
   assert.ok(Date.now() - Date.parse(reply.state.last_scan_time) < 5000);
+  for (const event of reply.recent_events) assert.deepEqual(Object.keys(event), SUMMARY_KEYS);
 
-  const listed = await api.getProtectedPaths();
-  assert.deepEqual(listed.map((p) => p.id), ['1', '2']);
-  assert.ok(listed.every((p) => typeof p.last_scan === 'string'));
+  assert.deepEqual((await api.getProtectedPaths()).map((p) => [p.id, p.merkle_root]), paths.map((p) => [p.id, p.merkle_root]));
 
   const scan = await api.scanIntegrity();
+  for (const result of scan) assert.deepEqual(Object.keys(result), RESULT_KEYS);
   const sum = (key) => scan.reduce((n, r) => n + r[key], 0);
   assert.deepEqual(
     [sum('total_files'), sum('modified_files'), sum('deleted_files'), sum('new_files'), sum('scan_duration_ms')],
     [179, 0, 0, 0, 2400],
   );
+  assert.deepEqual(Object.keys(await api.scanPath('2')), RESULT_KEYS);
+  assert.equal((await api.scanPath('2')).path, 'C:\\Config\\Sensitive');
 
-  const events = (await api.getEvents()).events;
-  assert.deepEqual(events.map((e) => [e.id, e.event_type, e.severity]), [['1', 'scan_complete', 'info'], ['2', 'path_added', 'info']]);
-  assert.equal(events[1].message, 'Protected path added: C:\\Projects\\MyApp');
-  assert.equal(Date.parse(events[0].timestamp) - Date.parse(events[1].timestamp), 3600000);
+  const page = await api.getEvents();
+  assert.deepEqual(Object.keys(page), ['events', 'total', 'stats']);
+  assert.equal(page.total, page.events.length);
+  assert.deepEqual(page.events.map((e) => e.sequence), [4, 3, 2, 1, 0], 'newest first');
+  assert.deepEqual((await api.getEvents(50, 3)).events.map((e) => e.sequence), [1, 0]);
+  assert.deepEqual(Object.keys(await api.verifyEventChain()), ['valid', 'total_events', 'verified_events', 'first_invalid_sequence', 'errors']);
 
   const tree = await api.getFileTree('1');
   const files = [...tree.children[0].children, tree.children[1]];
-  assert.deepEqual(files.map((f) => [f.is_dir, f.status, f.hash]), [
-    [false, 'verified', 'a1b2c3...'], [false, 'verified', 'd4e5f6...'], [false, 'verified', 'g7h8i9...'],
-  ]);
+  for (const node of [tree, ...tree.children, ...files]) assert.deepEqual(Object.keys(node), TREE_KEYS);
+  assert.deepEqual(files.map((f) => [f.is_dir, f.hash.length]), [[false, 64], [false, 64], [false, 64]]);
+  assert.deepEqual(Object.keys(await api.verifyFile('/f')), ['path', 'verified', 'expected_hash', 'actual_hash']);
+  assert.deepEqual(Object.keys(await api.getSettings()), SETTINGS_KEYS);
 
-  for (const other of [api.verifyEventChain(), api.selectDirectory(), api.exportReport(), api.getSettings()]) {
+  for (const other of [api.selectDirectory(), api.exportReport(), api.updateSettings({})]) {
     assert.equal(await other, null);
   }
 });

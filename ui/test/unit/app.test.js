@@ -68,42 +68,114 @@ test('start-up defaults for missing members', async (t) => {
   }
 });
 
-test('a failed start-up leaves the initial state and only logs', async (t) => {
+test('a failed start-up shows its text, still lists the directories, and retries', async (t) => {
   const log = quiet(t);
-  for (const answer of [() => { throw 'IO error: boom'; }, null]) {
+  const listed = [{ id: 'a', path: '/data', file_count: 2, status: 'compromised' }];
+  for (const [answer, text] of [[() => { throw 'Serialization error: expected value at line 1 column 1'; }, 'Serialization error: expected value at line 1 column 1'], [null, null]]) {
     log.error.mock.resetCalls();
-    const { app, store } = setup({ initialize: answer });
+    const { app, store, names } = setup({ initialize: answer, get_protected_paths: listed });
     await app.initializeApp();
     const s = store.getState();
-    assert.deepEqual([s.loading, s.initialized, s.protectedPaths, s.integrityStatus], [false, false, [], 'unknown']);
-    const own = log.error.mock.calls.find((c) => c.arguments[0] === '[Ostrivan Halvek] Initialization failed:');
-    assert.ok(own, 'start-up failure is logged');
+    assert.deepEqual([s.loading, s.initialized, s.protectedPaths, s.integrityStatus], [false, false, listed, 'unknown']);
+    assert.deepEqual(names(), ['initialize', 'get_protected_paths']);
+    if (text) assert.equal(s.initError, text);
+    else assert.match(s.initError, /./);
+    assert.ok(log.error.mock.calls.find((c) => c.arguments[0] === '[Ostrivan Halvek] Initialization failed:'));
+    assert.match(app.render(), /data-action="retry-initialize"/);
+  }
+
+  let fail = true;
+  const { app, store, names } = setup({
+    initialize: () => {
+      if (fail) throw 'IO error: Permission denied';
+      return { state: { protected_paths: listed, settings: NATIVE_SETTINGS } };
+    },
+    get_protected_paths: listed,
+    verify_event_chain: { valid: true },
+    get_events: { events: [], total: 9 },
+  });
+  await app.initializeApp();
+  fail = false;
+  await app.handleAction('retry-initialize');
+  assert.equal(store.getState().initError, null);
+  assert.deepEqual(names().slice(2), ['initialize', 'verify_event_chain', 'get_events']);
+  assert.equal(store.getState().chainStatus, 'valid');
+});
+
+test('the chain counts as verified only after a verification in this session', async (t) => {
+  quiet(t);
+  const cases = [
+    // initialize's flag, the switch, the verification's answer, the states seen, the calls after initialize
+    [true, undefined, { valid: true }, ['unverified', 'verifying', 'valid'], ['verify_event_chain', 'get_events']],
+    [true, undefined, { valid: false }, ['unverified', 'verifying', 'invalid'], ['verify_event_chain', 'get_events']],
+    [false, undefined, { valid: true }, ['invalid', 'verifying', 'valid'], ['verify_event_chain', 'get_events']],
+    [true, undefined, () => { throw 'IO error: unreadable'; }, ['unverified', 'verifying', 'unverified'], ['verify_event_chain', 'get_events']],
+    [true, false, { valid: true }, ['unverified'], ['get_events']],
+    [false, false, { valid: true }, ['invalid'], ['get_events']],
+  ];
+  for (const [flag, startupSwitch, answer, states, after] of cases) {
+    const { app, store, names } = setup({
+      initialize: { state: { event_chain_valid: flag, settings: NATIVE_SETTINGS } },
+      verify_event_chain: answer,
+      get_events: { events: [], total: 8 },
+    });
+    if (startupSwitch !== undefined) store.setState({ settings: { ...store.getState().settings, verifyChainOnStartup: startupSwitch } });
+    await app.initializeApp();
+    const seen = [store.getState().chainStatus];
+    store.subscribe((s) => { if (s.chainStatus !== seen.at(-1)) seen.push(s.chainStatus); });
+    await app.afterInitialize();
+    assert.deepEqual(seen, states, JSON.stringify([flag, startupSwitch]));
+    assert.deepEqual(names().slice(1), after);
+    assert.equal(store.getState().eventsTotal, 8, 'the chain length is the native total');
   }
 });
 
-test('a scan shows scanning, then the status derived from the results', async (t) => {
-  quiet(t);
+test('a scan shows scanning, then the status and results, and lists again', async (t) => {
+  const log = quiet(t);
+  const results = (statuses) => statuses.map((status, i) => ({ path_id: String(i), status, total_files: 1, changed_files: [] }));
   const cases = [
-    [[{ status: 'verified' }], 'verified'],
-    [[{ status: 'verified' }, { status: 'compromised' }], 'compromised'],
-    [[{ status: 'unknown' }], 'unknown'],
+    [results(['verified']), 'verified'],
+    [results(['verified', 'compromised']), 'compromised'],
+    [results(['unknown']), 'unknown'],
     [() => { throw 'Invalid operation: busy'; }, 'unknown'],
   ];
+  const listed = [{ id: '0', path: '/d', file_count: 1, status: 'verified' }];
   for (const [answer, expected] of cases) {
-    const { app, store, names } = setup({ scan_integrity: answer });
+    const { app, store, names } = setup({ scan_integrity: answer, get_protected_paths: listed, get_events: { events: [], total: 3 } });
     const seen = [];
-    store.subscribe((s) => seen.push(s.integrityStatus));
+    store.subscribe((s) => { if (s.integrityStatus !== seen.at(-1)) seen.push(s.integrityStatus); });
     const before = Date.now();
     await app.handleAction('scan');
     assert.deepEqual(seen, ['scanning', expected]);
-    assert.deepEqual(names(), ['scan_integrity'], 'the directory list is not fetched again');
+    assert.deepEqual(names(), ['scan_integrity', 'get_protected_paths', 'get_events']);
+    assert.deepEqual(store.getState().protectedPaths, listed, 'the records are fetched again');
     if (typeof answer !== 'function') {
       assert.match(store.getState().lastScanTime, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
       assert.ok(Date.parse(store.getState().lastScanTime) >= before - 1);
+      assert.equal(store.getState().scanResults, answer);
+      assert.equal(store.getState().notice, null);
     } else {
       assert.equal(store.getState().lastScanTime, null);
+      assert.equal(store.getState().notice.text, 'Scan failed: Invalid operation: busy');
+      assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Scan failed:'));
     }
   }
+});
+
+test('Scan Now scans one directory, keeps the other results, and lists again', async (t) => {
+  quiet(t);
+  const fresh = { path_id: 'b', status: 'compromised', modified_files: 1, changed_files: [] };
+  const { app, store, calls } = setup({ scan_path: fresh, get_protected_paths: [] });
+  const other = { path_id: 'a', status: 'verified' };
+  store.setState({ scanResults: [other, { path_id: 'b', status: 'verified' }] });
+  const seen = [];
+  store.subscribe((s) => seen.push(s.scanningPathIds));
+  await app.handleAction('scan-path', { pathId: 'b' });
+  assert.deepEqual(calls, [['scan_path', { pathId: 'b' }], ['get_protected_paths', {}]]);
+  assert.deepEqual(store.getState().scanResults, [other, fresh]);
+  assert.deepEqual(seen[0], ['b'], 'the card shows it scanning');
+  assert.deepEqual(store.getState().scanningPathIds, []);
+  assert.equal(store.getState().integrityStatus, 'unknown', 'one directory sets no overall status');
 });
 
 test('adding a path', async (t) => {
@@ -112,7 +184,7 @@ test('adding a path', async (t) => {
   const cases = [
     ['cancelled dialog', null, ['select_directory'], []],
     ['empty answer', '', ['select_directory'], []],
-    ['chosen folder', '/picked', ['select_directory', 'add_protected_path', 'get_protected_paths'], listed],
+    ['chosen folder', '/picked', ['select_directory', 'add_protected_path', 'get_protected_paths', 'get_events'], listed],
   ];
   for (const [name, picked, expectedCalls, expectedPaths] of cases) {
     const { app, store, calls, names } = setup({ select_directory: picked, get_protected_paths: listed });
@@ -121,65 +193,98 @@ test('adding a path', async (t) => {
     assert.deepEqual(store.getState().protectedPaths, expectedPaths, name);
     if (picked) assert.deepEqual(calls[1][1], { path: '/picked' });
   }
-  const { app, store } = setup({ select_directory: '/x', add_protected_path: () => { throw 'Invalid operation: Path already protected'; } });
-  const before = store.getState();
+  const { app, store } = setup({ select_directory: '/x', add_protected_path: () => { throw 'Invalid operation: Path already protected'; }, get_protected_paths: listed });
+  store.setState({ loading: false });
   await app.addProtectedPath();
-  assert.equal(store.getState(), before);
+  assert.equal(store.getState().notice.text, 'Could not add the path: Invalid operation: Path already protected');
+  assert.deepEqual(store.getState().protectedPaths, listed, 'listed again: the directory may stand');
   assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Failed to add path:' && c.arguments[1] === 'Invalid operation: Path already protected'));
+  assert.match(app.render(), /Invalid operation: Path already protected/);
 });
 
 test('removing a path sends the id at once, then lists again', async (t) => {
   const log = quiet(t);
   const { app, store, calls } = setup({ get_protected_paths: [] });
-  store.setState({ protectedPaths: [{ id: 'k' }] });
+  store.setState({ protectedPaths: [{ id: 'k' }], fileTree: { pathId: 'k' }, scanResults: [{ path_id: 'k' }, { path_id: 'j' }] });
   await app.handleAction('remove-path', { action: 'remove-path', pathId: 'k' });
-  assert.deepEqual(calls, [['remove_protected_path', { pathId: 'k' }], ['get_protected_paths', {}]]);
+  assert.deepEqual(calls.slice(0, 2), [['remove_protected_path', { pathId: 'k' }], ['get_protected_paths', {}]]);
   assert.deepEqual(store.getState().protectedPaths, []);
+  assert.equal(store.getState().fileTree, null);
+  assert.deepEqual(store.getState().scanResults, [{ path_id: 'j' }]);
 
-  const failing = setup({ remove_protected_path: () => { throw 'Path not found'; } });
+  const failing = setup({ remove_protected_path: () => { throw 'Path not found: gone'; } });
   await failing.app.removeProtectedPath('gone');
-  assert.deepEqual(failing.names(), ['remove_protected_path']);
+  assert.equal(failing.names()[0], 'remove_protected_path');
+  assert.equal(failing.store.getState().notice.text, 'Could not remove the path: Path not found: gone');
   assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Failed to remove path:'));
 });
 
-test('export and chain verification', async (t) => {
+test('both export buttons run the report export; failures are shown', async (t) => {
   const log = quiet(t);
-  const { app, store, calls } = setup({ verify_event_chain: { valid: false, errors: ['x'] } });
-  await app.handleAction('export-report');
-  assert.deepEqual(calls.at(-1), ['export_report', { format: 'json' }]);
-  await app.handleAction('verify-chain');
-  assert.equal(store.getState().eventChainValid, false);
-
-  const later = setup({ verify_event_chain: { valid: true } });
-  later.store.setState({ eventChainValid: false });
-  await later.app.verifyEventChain();
-  assert.equal(later.store.getState().eventChainValid, true);
-
-  const failing = setup({
-    verify_event_chain: () => { throw 'Event chain error: unreadable'; },
-    export_report: () => { throw 'IO error: denied'; },
-  });
-  failing.store.setState({ eventChainValid: false });
-  await failing.app.verifyEventChain();
+  for (const action of ['export-report', 'export-events']) {
+    const { app, calls } = setup();
+    await app.handleAction(action);
+    assert.deepEqual(calls, [['export_report', { format: 'json' }]], action);
+  }
+  const failing = setup({ export_report: () => { throw 'IO error: denied'; } });
   await failing.app.exportReport();
-  assert.equal(failing.store.getState().eventChainValid, false);
-  const texts = log.error.mock.calls.map((c) => c.arguments[0]);
-  assert.ok(texts.includes('Failed to verify event chain:'));
-  assert.ok(texts.includes('Failed to export report:'));
+  assert.equal(failing.store.getState().notice.text, 'Export failed: IO error: denied');
+  assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Failed to export report:'));
+  await failing.app.handleAction('dismiss-notice');
+  assert.equal(failing.store.getState().notice, null);
 });
 
-test('actions no shell handler knows only warn', async (t) => {
+test('the event log pages through get_events and refreshes after a verification', async (t) => {
+  quiet(t);
+  const event = (n) => ({ id: `e${n}`, sequence: n, event_type: 'info', severity: 'info', message: `m${n}` });
+  const pages = { 0: [event(9), event(8)], 2: [event(8), event(7)] };
+  const { app, store, calls } = setup({
+    get_events: (args) => ({ events: pages[args.offset ?? 0] ?? [], total: 10 }),
+    verify_event_chain: { valid: true },
+  });
+  await app.refreshEvents();
+  await app.handleAction('load-more-events');
+  assert.deepEqual(calls, [['get_events', { limit: 50 }], ['get_events', { offset: 2, limit: 50 }]]);
+  assert.deepEqual(store.getState().events.map((e) => e.id), ['e9', 'e8', 'e7'], 'an event already held is not repeated');
+  await app.handleAction('verify-chain');
+  assert.deepEqual(calls.slice(2), [['verify_event_chain', {}], ['get_events', { limit: 50 }]]);
+  await app.handleAction('event-filter', { filter: 'alerts' });
+  app.handleInput('event-search', 'scan');
+  assert.deepEqual([store.getState().eventFilter, store.getState().eventSearch], ['alerts', 'scan']);
+});
+
+test('View Files opens the tree, expands on demand; View Details shows verify_file', async (t) => {
+  quiet(t);
+  const tree = { path: '/d', name: '/d', is_dir: true, children: [{ path: '/d/s', name: 's', is_dir: true, children: [] }] };
+  const reply = { path: '/d/a', verified: false, expected_hash: 'aa', actual_hash: 'bb' };
+  const { app, store, calls } = setup({
+    get_file_tree: (args) => (args.pathId === 'p' ? tree : (() => { throw 'No scan data available. Run a scan first.'; })()),
+    verify_file: (args) => (args.filePath === '/d/a' ? reply : (() => { throw 'IO error: No such file or directory'; })()),
+  });
+  await app.handleAction('view-tree', { pathId: 'p' });
+  assert.deepEqual(calls[0], ['get_file_tree', { pathId: 'p' }]);
+  assert.equal(store.getState().fileTree.root, tree);
+  await app.handleAction('toggle-node', { node: '0' });
+  assert.deepEqual(store.getState().fileTree.expanded, { 0: true });
+  await app.handleAction('more-nodes', { node: '' });
+  assert.deepEqual(store.getState().fileTree.shown, { '': 400 });
+  await app.handleAction('view-tree', { pathId: 'q' });
+  assert.equal(store.getState().fileTree.error, 'No scan data available. Run a scan first.');
+  await app.handleAction('close-tree');
+  assert.equal(store.getState().fileTree, null);
+
+  await app.handleAction('view-details', { file: '/d/a' });
+  assert.deepEqual(store.getState().fileDetails, { path: '/d/a', loading: false, reply, error: null });
+  await app.handleAction('view-details', { file: '/d/gone' });
+  assert.equal(store.getState().fileDetails.error, 'IO error: No such file or directory');
+});
+
+test('unknown actions only warn', async (t) => {
   const log = quiet(t);
-  for (const action of ['scan-path', 'view-tree', 'export-events']) {
-    const { app, names } = setup();
-    await app.handleAction(action, { action, pathId: '1' });
-    assert.deepEqual(names(), []);
-  }
-  assert.deepEqual(log.warn.mock.calls.map((c) => c.arguments), [
-    ['Unknown action:', 'scan-path'],
-    ['Unknown action:', 'view-tree'],
-    ['Unknown action:', 'export-events'],
-  ]);
+  const { app, names } = setup();
+  await app.handleAction('no-such-action', {});
+  assert.deepEqual(names(), []);
+  assert.deepEqual(log.warn.mock.calls.map((c) => c.arguments), [['Unknown action:', 'no-such-action']]);
 });
 
 test('a toggle flips the key at once and sends all eight native keys', async (t) => {
@@ -192,18 +297,31 @@ test('a toggle flips the key at once and sends all eight native keys', async (t)
   app.handleToggle('strictMode');
   assert.equal(store.getState().settings.strictMode, true, 'an absent key becomes true');
   await new Promise((resolve) => setImmediate(resolve));
-  assert.deepEqual(calls.map((c) => c[0]), ['update_settings', 'update_settings']);
-  assert.deepEqual(calls[1][1], { settings: { ...NATIVE_SETTINGS, auto_scan: false } });
+  const updates = calls.filter((c) => c[0] === 'update_settings');
+  assert.equal(updates.length, 2);
+  assert.deepEqual(updates[1][1], { settings: { ...NATIVE_SETTINGS, auto_scan: false } });
 });
 
-test('a refused toggle keeps the new position and logs the error alone', async (t) => {
+test('the interval choice is stored in minutes and shown from the native value', async (t) => {
+  quiet(t);
+  const { app, store, calls } = setup({ initialize: { state: { settings: { ...NATIVE_SETTINGS, scan_interval_minutes: 360 } } } });
+  await app.initializeApp();
+  assert.equal(store.getState().settings.scanInterval, 21600);
+  await app.handleChange('scan-interval', '900');
+  assert.equal(store.getState().settings.scanInterval, 900);
+  assert.deepEqual(calls.find((c) => c[0] === 'update_settings')[1], { settings: { ...NATIVE_SETTINGS, scan_interval_minutes: 15 } });
+});
+
+test('a refused setting keeps the new position and is shown', async (t) => {
   const log = quiet(t);
-  const { app, store } = setup({ update_settings: () => { throw 'invalid args `settings` for command `update_settings`: missing field `auto_scan`'; } });
+  const text = 'invalid args `settings` for command `update_settings`: missing field `auto_scan`';
+  const { app, store } = setup({ update_settings: () => { throw text; } });
   app.nativeSettings = { ...NATIVE_SETTINGS };
   app.handleToggle('verifyChainOnStartup');
   await new Promise((resolve) => setImmediate(resolve));
   assert.equal(store.getState().settings.verifyChainOnStartup, true);
-  assert.deepEqual(log.error.mock.calls.at(-1).arguments, ['invalid args `settings` for command `update_settings`: missing field `auto_scan`']);
+  assert.deepEqual(log.error.mock.calls.at(-1).arguments, ['Failed to save settings:', text]);
+  assert.equal(store.getState().notice.text, `Settings were not saved: ${text}`);
 });
 
 test('a toggle without a native record fetches it instead of inventing values', async (t) => {
@@ -211,7 +329,7 @@ test('a toggle without a native record fetches it instead of inventing values', 
   const { app, calls } = setup({ get_settings: NATIVE_SETTINGS });
   app.handleToggle('notificationsEnabled');
   await new Promise((resolve) => setTimeout(resolve, 5));
-  assert.deepEqual(calls.map((c) => c[0]), ['get_settings', 'update_settings']);
+  assert.deepEqual(calls.map((c) => c[0]).slice(0, 2), ['get_settings', 'update_settings']);
   assert.deepEqual(calls[1][1].settings, { ...NATIVE_SETTINGS, notify_on_scan_complete: false });
 });
 

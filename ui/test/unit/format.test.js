@@ -7,6 +7,10 @@ import {
   formatBytes,
   formatRelativeTime,
   getStatusBadgeClass,
+  joinPath,
+  shortHash,
+  formatDuration,
+  errorText,
 } from '../../src/format.js';
 import { formatStatus, getStatusIconBg } from '../../src/views/dashboard.js';
 import { formatEventType } from '../../src/views/event-log.js';
@@ -39,7 +43,8 @@ test('shortenPath', () => {
     ['50 characters stay whole by default', [archive], archive],
     ['long path keeps two parts each side', [archive, 40], 'C:\\Work\\...\\Quarterly\\Archive'],
     ['three parts are truncated instead', ['C:\\' + 'a'.repeat(30) + '\\' + 'b'.repeat(30), 40], 'C:\\' + 'a'.repeat(30) + '\\bbb...'],
-    ['forward slashes come out as backslashes', ['/home/user/projects/secret/deep/folder/name-that-is-long', 20], '\\home\\...\\folder\\name-that-is-long'],
+    ['a Linux path keeps its slashes', ['/home/user/projects/secret/deep/folder/name-that-is-long', 20], '/home/.../folder/name-that-is-long'],
+    ['a mixed path is shortened with slashes', ['C:\\Data/one/two/three/four/five/six/seven', 20], 'C:/Data/.../six/seven'],
     ['the result may exceed the maximum', ['a\\b\\c\\' + 'x'.repeat(60), 10], 'a\\b\\...\\c\\' + 'x'.repeat(60)],
     ['missing path is empty', [undefined], ''],
   ];
@@ -101,13 +106,32 @@ test('status words, badge and tile classes fall back for unknown values', () => 
   }
 });
 
-test('formatEventType labels known types and passes others through', () => {
+test('formatEventType labels the native kind names and passes others through', () => {
   const cases = [
-    ['scan_complete', 'Scan Complete'],
-    ['file_deleted', 'File Deleted'],
-    ['integrity_alert', 'Integrity Alert'],
+    ['scancompleted', 'Scan Complete'],
+    ['scanstarted', 'Scan Started'],
+    ['securityalert', 'Integrity Alert'],
+    ['chainverified', 'Chain Verified'],
+    ['appstart', 'App Started'],
+    ['settingschanged', 'Settings Changed'],
     ['app_start', 'app_start'],
     ['toString', 'toString'],
+    [undefined, ''],
   ];
   for (const [type, label] of cases) assert.equal(formatEventType(type), label);
+});
+
+test('joinPath, shortHash, formatDuration and errorText', () => {
+  assert.equal(joinPath('/srv/data', 'sub/a.txt'), '/srv/data/sub/a.txt');
+  assert.equal(joinPath('/srv/data/', 'a.txt'), '/srv/data/a.txt');
+  assert.equal(joinPath('/srv/file.txt', ''), '/srv/file.txt');
+  const hash = 'ab'.repeat(32);
+  assert.equal(shortHash(hash), 'abababababab...');
+  assert.equal(shortHash('abc'), 'abc');
+  assert.equal(shortHash(null), '');
+  const durations = [[0, '0 ms'], [7, '7 ms'], [999, '999 ms'], [1000, '1.0s'], [2400, '2.4s'], [undefined, '0 ms']];
+  for (const [ms, text] of durations) assert.equal(formatDuration(ms), text, String(ms));
+  assert.equal(errorText('IO error: boom'), 'IO error: boom');
+  assert.equal(errorText(new Error('Load failed')), 'Load failed');
+  assert.equal(errorText(null), 'null');
 });

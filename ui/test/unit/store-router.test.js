@@ -11,8 +11,17 @@ test('initial state', () => {
     protectedPaths: [],
     integrityStatus: 'unknown',
     lastScanTime: null,
+    initError: null,
+    notice: null,
     events: [],
-    eventChainValid: true,
+    eventsTotal: null,
+    eventFilter: 'all',
+    eventSearch: '',
+    chainStatus: 'unverified',
+    scanResults: null,
+    scanningPathIds: [],
+    fileTree: null,
+    fileDetails: null,
     settings: { autoScan: true, scanInterval: 3600, notificationsEnabled: true, theme: 'dark' },
   });
 });

@@ -78,7 +78,7 @@ test('status texts of the sidebar, dashboard and integrity view', () => {
     assert.ok(new Sidebar(store, null).render().includes(`>${sidebar}</span>`), status);
     const dash = new DashboardView(store).render();
     assert.ok(dash.includes(`<p class="font-semibold">${card}</p>`), status);
-    assert.ok(dash.includes(`<p class="stat-value">${stat}</p>`), status);
+    assert.ok(dash.includes(`<p class="stat-value text-2xl">${stat}</p>`), status);
     assert.ok(new IntegrityCheckView(store).render().includes(`>${banner}</h2>`), status);
   }
 });
@@ -99,7 +99,7 @@ test('the integrity scan button is disabled only while scanning', () => {
 test('before any scan and with no directories', () => {
   const store = storeWith({});
   const dash = new DashboardView(store).render();
-  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value">Never</p>', 'No protected paths configured']) {
+  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-2xl">Never</p>', 'No protected paths configured']) {
     assert.ok(dash.includes(text), text);
   }
   assert.equal(dash.match(/data-action="add-path"/g).length, 3);
@@ -127,18 +127,28 @@ test('dashboard figures and path rows', () => {
   assert.ok(files.includes(`>${long}</h3>`), 'the card keeps 50 characters whole');
 });
 
-test('card badges fall back to verified for every other status', () => {
+test('card badges: a directory never scanned is not shown verified, one being scanned shows the loader', () => {
   const cases = [
-    ['verified', 'badge-success', 'Verified'],
-    ['modified', 'badge-warning', 'Modified'],
-    ['compromised', 'badge-error', 'Compromised'],
-    ['unknown', 'badge-success', 'Verified'],
-    ['scanning', 'badge-success', 'Verified'],
+    ['verified', [], 'badge-success', 'Verified'],
+    ['modified', [], 'badge-warning', 'Modified'],
+    ['compromised', [], 'badge-error', 'Compromised'],
+    ['unknown', [], 'badge-info', 'Not scanned'],
+    ['other', [], 'badge-info', 'Not scanned'],
+    ['scanning', [], 'badge-info', 'Scanning'],
+    ['verified', ['1'], 'badge-info', 'Scanning'],
   ];
-  for (const [status, cls, label] of cases) {
-    const html = new ProtectedFilesView(storeWith({ protectedPaths: [{ id: '1', path: '/p', status }] })).render();
+  for (const [status, scanningPathIds, cls, label] of cases) {
+    const html = new ProtectedFilesView(storeWith({ protectedPaths: [{ id: '1', path: '/p', status }], scanningPathIds })).render();
     assert.match(html, new RegExp(`badge ${cls}[^"]*">\\s*<svg[^]*?</svg>\\s*${label}`), status);
+    assert.equal(html.includes('<span>Scanning...</span>'), scanningPathIds.length > 0, `Scan Now while ${status}`);
   }
+});
+
+test('path cards show the directory count and total size the records carry', () => {
+  const record = { id: '1', path: '/srv/data', file_count: 12, status: 'verified', directory_count: 3, total_size: 1536 };
+  const html = new ProtectedFilesView(storeWith({ protectedPaths: [record] })).render();
+  const figures = [...html.matchAll(/<p class="text-lg font-bold text-ostrivan-text-primary">([^<]*)<\/p>\s*<p class="text-xs text-ostrivan-text-muted">([^<]*)</g)].map((m) => [m[1], m[2]]);
+  assert.deepEqual(figures, [['12', 'Files'], ['3', 'Directories'], ['1.5 KB', 'Total Size']]);
 });
 
 test('exactly the current view is marked active in the sidebar', () => {
@@ -150,27 +160,170 @@ test('exactly the current view is marked active in the sidebar', () => {
 });
 
 test('chain status in the integrity and event log views', () => {
-  for (const valid of [true, false]) {
-    const store = storeWith({ eventChainValid: valid });
+  const cases = [
+    ['valid', 'Chain intact - no tampering detected', 'status-dot-success', 'Event Chain Verified'],
+    ['invalid', 'Chain integrity compromised', 'status-dot-error', 'Chain Integrity Alert'],
+    ['verifying', 'Verifying the event chain...', 'bg-ostrivan-info animate-pulse', 'Verifying Event Chain'],
+    ['unverified', 'Not verified in this session', 'bg-ostrivan-text-muted', 'Chain Not Verified'],
+    [undefined, 'Not verified in this session', 'bg-ostrivan-text-muted', 'Chain Not Verified'],
+  ];
+  for (const [chainStatus, line, dot, title] of cases) {
+    const store = storeWith({ chainStatus, eventsTotal: 8 });
     const integrity = new IntegrityCheckView(store).render();
     const events = new EventLogView(store).render();
-    assert.equal(integrity.includes('Chain intact - no tampering detected'), valid);
-    assert.equal(integrity.includes('status-dot status-dot-error'), !valid);
-    assert.equal(events.includes('Event Chain Verified'), valid);
-    assert.equal(events.includes('Chain Integrity Alert'), !valid);
-    assert.ok(events.includes('>247</p>'));
+    assert.ok(integrity.includes(`>${line}</span>`), String(chainStatus));
+    assert.ok(integrity.includes(`status-dot ${dot}"`), String(chainStatus));
+    assert.ok(events.includes(`>${title}</h3>`), String(chainStatus));
+    const verified = chainStatus === 'valid';
+    assert.equal(events.includes('Event Chain Verified') || integrity.includes('Chain intact'), verified, 'only a verification says verified');
+    assert.ok(events.includes('data-chain-length>8</p>'));
+    assert.equal(events.includes('data-action="verify-chain" disabled'), chainStatus === 'verifying');
   }
+  assert.ok(new EventLogView(storeWith({})).render().includes('data-chain-length>-</p>'), 'no length before it is known');
 });
 
-test('event timeline', () => {
-  const html = new EventLogView(storeWith({})).render();
+const EVENTS = [
+  { id: 'e5', sequence: 5, timestamp: new Date().toISOString(), event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/data', has_signature: true },
+  { id: 'e4', sequence: 4, timestamp: new Date(Date.now() - 3600000).toISOString(), event_type: 'scancompleted', severity: 'warning', message: 'Scan completed: 1 paths, 2 total files', has_signature: true },
+  { id: 'e3', sequence: 3, timestamp: new Date(Date.now() - 7200000).toISOString(), event_type: 'scanstarted', severity: 'info', message: 'Integrity scan started', has_signature: false },
+  { id: 'e2', sequence: 2, timestamp: new Date(Date.now() - 86400000).toISOString(), event_type: 'pathadded', severity: 'info', message: 'Added protected path: /srv/data', has_signature: true },
+  { id: 'e1', sequence: 1, timestamp: new Date(Date.now() - 172800000).toISOString(), event_type: 'appstart', severity: 'info', message: 'Application started', has_signature: true },
+];
+
+test('event timeline shows the loaded events with their kinds, severities, sequences and signatures', () => {
+  const html = new EventLogView(storeWith({ events: EVENTS, eventsTotal: 5 })).render();
   const labels = [...html.matchAll(/<span class="font-medium text-ostrivan-text-primary">([^<]*)<\/span>/g)].map((m) => m[1]);
-  assert.deepEqual(labels, ['Scan Complete', 'File Modified', 'Path Added', 'Scan Complete', 'Baseline Created']);
-  const ages = [...html.matchAll(/<span class="text-sm text-ostrivan-text-muted" title="[^"]*">([^<]*)<\/span>/g)].map((m) => m[1]);
+  assert.deepEqual(labels, ['Integrity Alert', 'Scan Complete', 'Scan Started', 'Path Added', 'App Started']);
+  const ages = [...html.matchAll(/<span class="text-sm text-ostrivan-text-muted flex-shrink-0" title="[^"]*">([^<]*)<\/span>/g)].map((m) => m[1]);
   assert.deepEqual(ages, ['just now', '1 hour ago', '2 hours ago', '1 day ago', '2 days ago']);
-  assert.deepEqual([...html.matchAll(/Event #(\d)/g)].map((m) => m[1]), ['1', '2', '3', '4', '5']);
+  assert.deepEqual([...html.matchAll(/<span class="font-mono">(\d+)<\/span>/g)].map((m) => m[1]), ['5', '4', '3', '2', '1']);
+  assert.deepEqual([...html.matchAll(/<span>(Signed|Unsigned)<\/span>/g)].map((m) => m[1]), ['Signed', 'Signed', 'Unsigned', 'Signed', 'Signed']);
+  const tiles = [...html.matchAll(/<div class="w-10 h-10 rounded-lg (bg-ostrivan-\w+-bg)/g)].map((m) => m[1]);
+  assert.deepEqual(tiles, ['bg-ostrivan-error-bg', 'bg-ostrivan-warning-bg', 'bg-ostrivan-info-bg', 'bg-ostrivan-info-bg', 'bg-ostrivan-info-bg']);
   assert.equal(html.match(/opacity-30/g).length, 4, 'every event but the last has a line');
-  assert.ok(html.includes('Protected path added: C:\\Projects\\MyApp'));
+  assert.ok(!html.includes('data-action="load-more-events"'), 'everything is loaded');
+  assert.ok(new EventLogView(storeWith({ events: EVENTS, eventsTotal: 80 })).render().includes('data-action="load-more-events">Load More Events</button>'));
+  assert.ok(new EventLogView(storeWith({})).render().includes('No events recorded'));
+});
+
+test('the filter tabs and the search narrow the loaded events', () => {
+  const cases = [
+    ['all', '', ['e5', 'e4', 'e3', 'e2', 'e1']],
+    ['scans', '', ['e4', 'e3']],
+    ['modifications', '', ['e2']],
+    ['alerts', '', ['e5', 'e4']],
+    ['all', 'STARTED', ['e3', 'e1']],
+    ['scans', 'started', ['e3']],
+    ['all', '/srv/data', ['e5', 'e2']],
+    ['alerts', 'nothing like it', []],
+  ];
+  for (const [eventFilter, eventSearch, ids] of cases) {
+    const html = new EventLogView(storeWith({ events: EVENTS, eventsTotal: 5, eventFilter, eventSearch })).render();
+    assert.deepEqual([...html.matchAll(/data-event-id="([^"]*)"/g)].map((m) => m[1]), ids, `${eventFilter} ${eventSearch}`);
+    const selected = [...html.matchAll(/<button class="([^"]*)" data-action="event-filter" data-filter="(\w+)"/g)].filter((m) => m[1].includes('bg-ostrivan-bg-active')).map((m) => m[2]);
+    assert.deepEqual(selected, [eventFilter]);
+  }
+  assert.ok(new EventLogView(storeWith({ events: EVENTS, eventSearch: '"q' })).render().includes('value="&quot;q"'));
+});
+
+const HASH_1 = '1'.repeat(64);
+const HASH_2 = '2'.repeat(64);
+const RESULTS = [
+  {
+    path_id: 'a', path: '/srv/data', status: 'compromised', total_files: 4, verified_files: 2, modified_files: 1, new_files: 1, deleted_files: 1,
+    merkle_root: 'r', scan_duration_ms: 1500, errors: [],
+    changed_files: [
+      { path: 'sub/a.txt', change: 'modified', previous_hash: HASH_1, current_hash: HASH_2 },
+      { path: 'b.txt', change: 'new', previous_hash: null, current_hash: HASH_2 },
+      { path: 'gone.txt', change: 'deleted', previous_hash: HASH_1, current_hash: null },
+    ],
+    changed_files_truncated: true,
+  },
+  {
+    path_id: 'b', path: '/srv/gone', status: 'unknown', total_files: 0, verified_files: 0, modified_files: 0, new_files: 0, deleted_files: 0,
+    merkle_root: null, scan_duration_ms: 0, errors: ['Path not found: /srv/gone'], changed_files: [], changed_files_truncated: false,
+  },
+];
+
+test('the integrity check shows the last scan of this session, or that there is none', () => {
+  const none = new IntegrityCheckView(storeWith({})).render();
+  assert.ok(none.includes('No scan yet'));
+  assert.ok(!none.includes('data-figure='), 'no figures before a scan');
+  assert.ok(!none.includes('data-changed-file='));
+
+  const paths = [{ id: 'a', path: '/srv/data', merkle_root: 'f'.repeat(64) }, { id: 'b', path: '/srv/gone', merkle_root: null }];
+  const html = new IntegrityCheckView(storeWith({ scanResults: RESULTS, protectedPaths: paths })).render();
+  const figures = Object.fromEntries([...html.matchAll(/data-figure="(\w+)">([^<]*)</g)].map((m) => [m[1], m[2]]));
+  assert.deepEqual(figures, { total: '4', verified: '2', modified: '1', added: '1', deleted: '1', duration: '1.5s' });
+  assert.ok(html.includes('Path not found: /srv/gone'), 'a failed directory says why');
+  assert.ok(html.includes('f'.repeat(64)), 'the root of each directory from its record');
+  assert.ok(html.includes('Not scanned yet'));
+  const rows = [...html.matchAll(/<tr data-changed-file="([^"]*)">[^]*?badge (badge-\w+)">(\w+)<[^]*?<\/tr>/g)].map((m) => [m[1], m[2], m[3]]);
+  assert.deepEqual(rows, [
+    ['/srv/data/sub/a.txt', 'badge-warning', 'modified'],
+    ['/srv/data/b.txt', 'badge-info', 'new'],
+    ['/srv/data/gone.txt', 'badge-error', 'deleted'],
+  ]);
+  const first = html.match(/<tr data-changed-file="\/srv\/data\/sub\/a.txt">[^]*?<\/tr>/)[0];
+  assert.ok(first.includes(`title="${HASH_1}"`) && first.includes(`title="${HASH_2}"`), 'both hashes');
+  assert.ok(first.includes('data-action="view-details" data-file="/srv/data/sub/a.txt"'));
+  assert.ok(html.includes('the scan found more'), 'a cut list says so');
+
+  const clean = new IntegrityCheckView(storeWith({ scanResults: [RESULTS[1]] })).render();
+  assert.ok(clean.includes('The last scan found no changed files'));
+});
+
+test('View Details shows the verify_file answer or its failure', () => {
+  const reply = { path: '/srv/data/sub/a.txt', verified: false, expected_hash: HASH_1, actual_hash: HASH_2 };
+  const html = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: { path: reply.path, loading: false, reply, error: null } })).render();
+  assert.ok(html.includes(`data-detail="expected">${HASH_1}</p>`) && html.includes(`data-detail="actual">${HASH_2}</p>`));
+  assert.ok(html.includes('Differs from the last scan'));
+  const same = new IntegrityCheckView(storeWith({ fileDetails: { path: 'x', loading: false, reply: { ...reply, verified: true }, error: null } })).render();
+  assert.ok(same.includes('Unchanged since the last scan'));
+  const failed = new IntegrityCheckView(storeWith({ fileDetails: { path: 'x', loading: false, reply: null, error: 'IO error: <gone>' } })).render();
+  assert.ok(failed.includes('IO error: &lt;gone&gt;'));
+});
+
+function bigTree(directories, filesEach) {
+  const root = { path: '/big', name: '/big', is_dir: true, children: [] };
+  for (let d = 0; d < directories; d++) {
+    const dir = { path: `/big/d${d}`, name: `d${d}`, is_dir: true, children: [] };
+    for (let f = 0; f < filesEach; f++) {
+      dir.children.push({ path: `/big/d${d}/f${f}`, name: `f${f}`, is_dir: false, size: 10, hash: HASH_1, status: 'unknown', children: [] });
+    }
+    root.children.push(dir);
+  }
+  return root;
+}
+
+test('a file tree of 200,000 files draws only what is open, a batch at a time', () => {
+  const root = bigTree(400, 500);
+  const render = (tree, scanResults = null) =>
+    new ProtectedFilesView(storeWith({ protectedPaths: [{ id: 'p', path: '/big', status: 'verified' }], fileTree: tree, scanResults })).render();
+  const count = (html, re) => (html.match(re) ?? []).length;
+  const tree = { pathId: 'p', root, expanded: {}, shown: {}, loading: false, error: null };
+
+  const collapsed = render(tree);
+  assert.equal(count(collapsed, /data-action="toggle-node"/g), 200, 'the first batch of directories');
+  assert.equal(count(collapsed, /data-file-path=/g), 0, 'no file drawn while its folder is closed');
+  assert.ok(collapsed.includes('data-action="more-nodes" data-node="">Show 200 more</button>'));
+
+  const open = render({ ...tree, expanded: { 3: true }, shown: { '': 400, 3: 400 } });
+  assert.equal(count(open, /data-action="toggle-node"/g), 400);
+  assert.equal(count(open, /data-file-path=/g), 400, 'only the open folder, up to its shown count');
+  assert.ok(open.includes('data-node="3">Show 100 more</button>'));
+  assert.ok(open.includes('data-node="3" aria-expanded="true"'));
+  assert.ok(open.length < 1_500_000, 'the markup stays small');
+
+  const scanned = render({ ...tree, expanded: { 0: true } }, [{
+    path_id: 'p', errors: [], changed_files_truncated: false,
+    changed_files: [{ path: 'd0/f1', change: 'modified', previous_hash: HASH_1, current_hash: HASH_2 }],
+  }]);
+  const badges = [...scanned.matchAll(/data-file-path="\/big\/d0\/(f\d)"[^]*?class="badge (badge-\w+) flex-shrink-0">([\w ]+)</g)].slice(0, 3).map((m) => [m[1], m[3]]);
+  assert.deepEqual(badges, [['f0', 'verified'], ['f1', 'modified'], ['f2', 'verified']]);
+  assert.ok(render({ ...tree, expanded: { 0: true } }).includes('>not checked</span>'), 'without a scan in this session');
+
+  assert.ok(render({ ...tree, root: null, error: 'No scan data available. Run a scan first.' }).includes('No scan data available. Run a scan first.'));
 });
 
 test('settings switches and the interval choice', () => {
@@ -181,8 +334,9 @@ test('settings switches and the interval choice', () => {
     [true, false, false, true, true, true],
   );
   assert.ok(initial.includes('<option value="3600" selected>Every hour</option>'));
+  assert.ok(initial.includes('<select class="input" data-change="scan-interval">'));
   const cases = [
-    [{ verifyChainOnStartup: false, alertOnViolation: false, strictMode: 1, scanInterval: 1234 }, [false, false, true]],
+    [{ verifyChainOnStartup: false, alertOnViolation: false, strictMode: 1, scanInterval: '3600' }, [false, false, true]],
     [{ verifyChainOnStartup: true, alertOnViolation: null, strictMode: 0, scanInterval: '3600' }, [true, true, false]],
   ];
   for (const [settings, [verify, alert, strict]] of cases) {
@@ -190,21 +344,25 @@ test('settings switches and the interval choice', () => {
     assert.deepEqual([on(html, 'verifyChainOnStartup'), on(html, 'alertOnViolation'), on(html, 'strictMode')], [verify, alert, strict]);
     assert.ok(!html.includes(' selected'), 'no option matches exactly');
   }
+  const odd = new SettingsView(storeWith({ settings: { scanInterval: 2700 } })).render();
+  assert.ok(odd.includes('<option value="2700" selected>Every 45 minutes</option>'), 'a stored value outside the list is shown');
 });
 
-test('inert controls carry nothing the shell binds', () => {
-  const events = new EventLogView(storeWith({})).render();
-  for (const label of ['All Events', 'Scans', 'Modifications', 'Alerts', 'Load More Events']) {
-    const button = events.match(new RegExp(`<button[^>]*>${label}</button>`))[0];
-    assert.ok(!/data-(action|toggle|navigate)/.test(button), label);
-  }
+test('controls without an effect in this program carry nothing the shell binds', () => {
   const settings = new SettingsView(new Store()).render();
   for (const label of ['Reset Baseline', 'Clear Events']) {
     const button = settings.match(new RegExp(`<button[^>]*>${label}</button>`))[0];
     assert.ok(!/data-/.test(button), label);
   }
-  const integrity = new IntegrityCheckView(storeWith({})).render();
-  assert.ok(/<button class="btn-icon text-ostrivan-accent" title="View Details">/.test(integrity));
+});
+
+test('failures are shown above the view', () => {
+  const html = page({ initError: 'Serialization error: <bad>', notice: { text: 'Scan failed: busy' } });
+  assert.ok(html.includes('Could not load the application state'));
+  assert.ok(html.includes('Serialization error: &lt;bad&gt;'));
+  assert.ok(html.includes('data-action="retry-initialize"'));
+  assert.ok(html.includes('Scan failed: busy') && html.includes('data-action="dismiss-notice"'));
+  assert.ok(!page({}).includes('role="alert"'));
 });
 
 test('the loading screen and the fallback view', () => {

@@ -1,0 +1,49 @@
+// How the Event Log's chain card and the Integrity Check's chain box show the
+// store's `chainStatus`. Only "valid", the answer of a verification made in
+// this session, looks verified.
+import { pick } from '../format.js';
+
+const STATES = {
+  valid: {
+    title: 'Event Chain Verified',
+    description: 'All events are cryptographically linked and unmodified',
+    tileClass: 'bg-ostrivan-success-bg',
+    icon: 'lock',
+    iconClass: 'w-6 h-6 text-ostrivan-success',
+    dotClass: 'status-dot-success',
+    line: 'Chain intact - no tampering detected',
+  },
+  invalid: {
+    title: 'Chain Integrity Alert',
+    description: 'Potential tampering detected in the event chain',
+    tileClass: 'bg-ostrivan-error-bg',
+    icon: 'shieldAlert',
+    iconClass: 'w-6 h-6 text-ostrivan-error',
+    dotClass: 'status-dot-error',
+    line: 'Chain integrity compromised',
+  },
+  verifying: {
+    title: 'Verifying Event Chain',
+    description: 'Checking the hash and link of every event...',
+    tileClass: 'bg-ostrivan-info-bg',
+    icon: 'loader',
+    iconClass: 'w-6 h-6 text-ostrivan-info animate-spin',
+    dotClass: 'bg-ostrivan-info animate-pulse',
+    line: 'Verifying the event chain...',
+  },
+  unverified: {
+    title: 'Chain Not Verified',
+    description: 'The event chain has not been verified in this session',
+    tileClass: 'bg-ostrivan-bg-hover',
+    icon: 'shield',
+    iconClass: 'w-6 h-6 text-ostrivan-text-muted',
+    dotClass: 'bg-ostrivan-text-muted',
+    line: 'Not verified in this session',
+  },
+};
+
+export const CHAIN_STATES = STATES;
+
+export function chainState(status) {
+  return pick(STATES, status, 'unverified');
+}
