@@ -178,10 +178,11 @@ test('a screenshot of the loaded page is saved for people to look at', async () 
 test('closing the window ends the program with status 0', async () => {
   await driver.close();
   assert.equal(await recordedExitStatus(statusFile), '0');
-  // The start was recorded once; nothing is written on the way out.
+  // The start was recorded once, then the page's start-up check of the chain;
+  // nothing is written on the way out.
   const chain = JSON.parse(readFileSync(
     join(home.env.XDG_DATA_HOME, 'ostrivan', 'OstrivanHalvek', 'data', 'event_chain.json'), 'utf8'));
-  assert.deepEqual(chain.map((event) => event.event_type), ['app_start']);
+  assert.deepEqual(chain.map((event) => event.event_type), ['app_start', 'chain_verified']);
 });
 
 test('without --automation the remote-inspector variables are ignored', async () => {

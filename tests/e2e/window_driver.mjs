@@ -130,6 +130,22 @@ export class WindowDriver {
     return this.request('GET', this.sessionPath('/url'));
   }
 
+  async element(selector) {
+    const found = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: selector });
+    return Object.values(found)[0];
+  }
+
+  // A real pointer click and real typing, as a user gives them.
+  async click(selector) {
+    const id = await this.element(selector);
+    await this.request('POST', this.sessionPath(`/element/${id}/click`), {});
+  }
+
+  async type(selector, text) {
+    const id = await this.element(selector);
+    await this.request('POST', this.sessionPath(`/element/${id}/value`), { text });
+  }
+
   windowRect(rect) {
     return rect === undefined ? this.request('GET', this.sessionPath('/window/rect'))
                               : this.request('POST', this.sessionPath('/window/rect'), rect);

@@ -89,30 +89,37 @@ test('an unknown or empty route shows the dashboard and resets the address', asy
   await page.close();
 });
 
-test('actions no handler knows only warn, and inert controls send nothing', async () => {
+test('in mock mode the controls act on the samples, and the inert ones send nothing', async () => {
   const { page, lines } = await openPage('#/files');
-  const mockCalls = () => text(lines, 'warning').filter((w) => w.includes('Mock call:')).length;
-  const before = mockCalls();
+  const mockCalls = () => text(lines, 'warning').filter((w) => w.includes('Mock call:')).map((w) => w.replace(/^.*Mock call: (\w+).*$/, '$1'));
+  // Start-up ends with the chain check and the first page of events.
+  for (let i = 0; i < 100 && !mockCalls().includes('get_events'); i++) await page.waitForTimeout(20);
+  const settled = mockCalls().length;
   await page.locator('button', { hasText: 'Scan Now' }).first().click();
+  await page.waitForFunction(() => document.querySelector('main').innerText.includes('Scan Now'));
   await page.locator('button', { hasText: 'View Files' }).first().click();
+  await page.locator('[data-file-tree] button', { hasText: 'src' }).click();
+  await page.waitForSelector('[data-file-path$="main.js"]');
   await page.locator('.sidebar-item', { hasText: 'Event Log' }).click();
   await page.locator('button', { hasText: 'Export' }).click();
-  for (const label of ['All Events', 'Scans', 'Modifications', 'Alerts', 'Load More Events']) {
-    await page.locator('button', { hasText: label }).click();
-  }
-  await page.locator('input[placeholder="Search events..."]').fill('abc');
+  await page.locator('button', { hasText: 'Scans' }).click();
+  assert.equal(await page.locator('[data-event-id]').count(), 2);
+  await page.locator('button', { hasText: 'All Events' }).click();
+  await page.locator('input[placeholder="Search events..."]').pressSequentially('MyApp');
+  assert.equal(await page.locator('[data-event-id]').count(), 1);
+  assert.equal(await page.locator('input[placeholder="Search events..."]').inputValue(), 'MyApp', 'typing survives the re-renders');
   await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
   await page.locator('button', { hasText: 'Reset Baseline' }).last().click();
   await page.locator('button', { hasText: 'Clear Events' }).click();
   await page.waitForTimeout(100);
-  const unknown = text(lines, 'warning').filter((w) => w.startsWith('Unknown action:'));
-  assert.deepEqual(unknown, ['Unknown action: scan-path', 'Unknown action: view-tree', 'Unknown action: export-events']);
-  assert.equal(mockCalls(), before, 'no command was sent');
+  assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'get_protected_paths', 'get_file_tree', 'export_report']);
+  assert.deepEqual(text(lines, 'warning').filter((w) => w.startsWith('Unknown action:')), []);
   await page.close();
 });
 
 test('actions in mock mode', async () => {
   const { page, lines } = await openPage();
+  for (let i = 0; i < 100 && !text(lines, 'warning').some((w) => w.includes('Mock call: get_events')); i++) await page.waitForTimeout(20);
   await page.locator('button', { hasText: 'Run Scan' }).click();
   await page.waitForFunction(() => document.querySelector('.sidebar').textContent.includes('All Systems Secure'));
   await page.locator('button[title="Add Path"]').click();
@@ -121,9 +128,16 @@ test('actions in mock mode', async () => {
   assert.equal(await strict.getAttribute('class'), 'toggle');
   await strict.click();
   assert.equal(await page.locator('[data-toggle="strictMode"]').getAttribute('class'), 'toggle active');
+  await page.locator('select[data-change="scan-interval"]').selectOption('900');
   await page.waitForTimeout(100);
+  assert.equal(await page.locator('select[data-change="scan-interval"]').inputValue(), '900', 'the choice stays after the re-render');
   const calls = text(lines, 'warning').filter((w) => w.includes('Mock call:')).map((w) => w.replace(/^.*Mock call: (\w+).*$/, '$1'));
-  assert.deepEqual(calls, ['initialize', 'scan_integrity', 'select_directory', 'update_settings']);
+  assert.deepEqual(calls, [
+    'initialize', 'verify_event_chain', 'get_events',
+    'scan_integrity', 'get_protected_paths', 'get_events',
+    'select_directory',
+    'update_settings', 'get_events', 'update_settings', 'get_events',
+  ]);
   assert.deepEqual(text(lines, 'error').filter((e) => !e.startsWith('Failed to load resource')), []);
   await page.close();
 });

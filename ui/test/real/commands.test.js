@@ -1,8 +1,10 @@
 // The built page driving the real commands through page_server: add a folder
-// through the scripted dialog, scan, verify the chain, toggle a setting, export
-// a report, remove the folder, and the framework's refusals.
+// through the scripted dialog, scan, change a file and scan again, look at the
+// real figures, rows, events and tree, store the interval, export, remove, and
+// restart on a tampered chain.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser, recordConsole } from '../support/browser.js';
@@ -19,25 +21,49 @@ let browser;
 let page;
 let lines;
 let watched;
+let root;
+
+const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+
+// Records, from before the page's own script runs, whether the chain was ever
+// shown as verified, so a moment's false claim cannot slip between two checks.
+function watchChainClaims(target) {
+  return target.addInitScript(() => {
+    window.__chainClaims = [];
+    new MutationObserver(() => {
+      const text = document.body?.innerText ?? '';
+      for (const claim of ['Event Chain Verified', 'Chain intact - no tampering detected']) {
+        if (text.includes(claim) && !window.__chainClaims.includes(claim)) window.__chainClaims.push(claim);
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+async function openPage() {
+  page = await browser.context.newPage();
+  await installBridge(page);
+  await watchChainClaims(page);
+  lines = recordConsole(page);
+  await page.goto(server.url);
+  await page.waitForSelector('.sidebar');
+}
 
 before(async () => {
   if (skip) return;
   server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG });
+  root = server.root;
   watched = path.join(server.root, 'watched');
   fs.mkdirSync(path.join(watched, 'sub'), { recursive: true });
   fs.writeFileSync(path.join(watched, 'a.txt'), 'first');
   fs.writeFileSync(path.join(watched, 'sub', 'b.txt'), 'second');
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await installBridge(page);
-  lines = recordConsole(page);
-  await page.goto(server.url);
-  await page.waitForSelector('.sidebar');
+  await openPage();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
+  if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
 const calls = () => page.evaluate(() => window.__calls.map((c) => c.cmd));
@@ -49,6 +75,12 @@ const go = async (entry) => {
 };
 const ownErrors = () => lines.filter((l) => (l.type === 'error' && !l.text.startsWith('Failed to load resource')) || l.type === 'pageerror');
 const readData = (name) => JSON.parse(fs.readFileSync(path.join(server.dataDir, name), 'utf8'));
+const storedEvents = () => {
+  const chain = readData('event_chain.json');
+  return Array.isArray(chain) ? chain : chain.events;
+};
+// Waits until the page has no command in flight.
+const settled = () => page.waitForFunction(() => window.__pending === 0);
 
 // Polls a condition on disk; bounded so a missing write fails instead of hanging.
 async function eventually(check, what) {
@@ -60,95 +92,181 @@ async function eventually(check, what) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
-test('a fresh data directory: nothing protected, never scanned', { skip }, async () => {
-  assert.deepEqual(await calls(), ['initialize']);
+// No figure, row or path of the samples may reach a page that has a bridge.
+async function assertNoSampleText() {
+  const body = await page.locator('body').innerText();
+  for (const sample of [/\b1247\b/, /\b247\b/, /C:\\Projects/, /config\.json/, /\b1245\b/, /a7f3d8e2c1b4/]) {
+    assert.doesNotMatch(body, sample);
+  }
+}
+
+test('a fresh data directory: nothing protected, never scanned, the chain verified at start', { skip }, async () => {
+  await settled();
+  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'get_events']);
   assert.equal(await page.evaluate(() => location.hash), '#/');
   assert.deepEqual(await page.locator('.stat-value').allTextContents(), ['0', '0', 'Never', 'Unknown']);
   assert.ok((await mainText()).includes('No protected paths configured'));
   const side = await sidebarText();
   assert.ok(side.includes('Status Unknown') && !side.includes('Last scan: '));
+  await go('Event Log');
+  assert.ok((await mainText()).includes('Event Chain Verified'));
+  // app_start, then the chain_verified event of the start-up check
+  assert.equal(await page.locator('[data-chain-length]').textContent(), String(storedEvents().length));
+  assert.equal(storedEvents().length, 2);
+  await go('Integrity Check');
+  assert.ok((await mainText()).includes('No scan yet'));
   assert.deepEqual(ownErrors(), []);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
 });
 
 test('a cancelled folder dialog adds nothing', { skip }, async () => {
+  await go('Dashboard');
   await server.setDialogs({ folder: null });
   await page.locator('button', { hasText: 'Add Protected Path' }).last().click();
   await page.waitForFunction(() => window.__calls.at(-1).cmd === 'select_directory');
-  await page.waitForTimeout(200);
-  assert.deepEqual(await calls(), ['initialize', 'select_directory']);
+  await settled();
+  assert.equal((await calls()).at(-1), 'select_directory');
 });
 
-test('a folder added through the dialog shows its card', { skip }, async () => {
+test('a folder added through the dialog shows its card, not scanned', { skip }, async () => {
   await server.setDialogs({ folder: watched });
   await page.locator('button[title="Add Path"]').click();
   await page.waitForSelector(`main p[title]`);
-  assert.deepEqual((await calls()).slice(-3), ['select_directory', 'add_protected_path', 'get_protected_paths']);
+  await settled();
+  assert.deepEqual((await calls()).slice(-4), ['select_directory', 'add_protected_path', 'get_protected_paths', 'get_events']);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'add_protected_path').args), { path: watched });
   const row = await page.locator('main p[title]').evaluate((el) => [el.title, el.closest('.px-6').innerText]);
   assert.equal(row[0], watched);
   assert.ok(row[1].includes('0 files'));
-  assert.equal(await page.locator('main .badge').getAttribute('class'), 'badge badge-info');
   assert.equal((await page.locator('main .badge').textContent()).trim(), 'unknown');
   assert.deepEqual(readData('protected_paths.json').map((p) => p.path), [watched]);
 
   await go('Protected Files');
   const card = await mainText();
-  assert.ok(card.includes('0 files monitored') && card.includes('Verified') && !card.includes('Last scanned: '));
-  assert.match(await page.locator('main .badge').getAttribute('class'), /badge-success/);
+  assert.ok(card.includes('0 files monitored') && card.includes('Not scanned') && !card.includes('Last scanned: '), card);
+  assert.ok(!card.includes('Verified'));
+  assert.equal((await page.locator('main .badge').textContent()).trim(), 'Not scanned');
 });
 
-test('a full scan shows the status the results give', { skip }, async () => {
+test('after a change and a rescan the Integrity Check lists exactly the changed file with both hashes', { skip }, async () => {
   await go('Dashboard');
   await page.locator('button', { hasText: 'Run Scan' }).click();
   await page.waitForFunction(() => document.querySelector('.sidebar').innerText.includes('All Systems Secure'));
+  await settled();
   assert.equal(await page.locator('.stat-value').nth(2).textContent(), 'just now');
-  assert.deepEqual((await calls()).slice(-1), ['scan_integrity'], 'the list is not fetched again');
+  assert.deepEqual((await calls()).slice(-3), ['scan_integrity', 'get_protected_paths', 'get_events']);
+  const dashboardRow = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
+  assert.ok(dashboardRow.includes('2 files') && dashboardRow.includes('verified'), dashboardRow);
 
   fs.writeFileSync(path.join(watched, 'a.txt'), 'changed behind our back');
   await go('Integrity Check');
   await page.locator('button', { hasText: 'Start Full Scan' }).click();
   await page.waitForFunction(() => document.querySelector('main').innerText.includes('Integrity Violations Detected'));
+  await settled();
   assert.ok((await sidebarText()).includes('Integrity Alert'));
+  const figures = await page.locator('[data-figure]').evaluateAll((els) => Object.fromEntries(els.map((e) => [e.dataset.figure, e.textContent])));
+  assert.deepEqual({ ...figures, duration: undefined }, { total: '2', verified: '1', modified: '1', added: '0', deleted: '0', duration: undefined });
+  assert.match(figures.duration, /^\d+ ms$|^\d+\.\ds$/);
 
-  // After a reload the native side's own overall status agrees with the page's.
-  await page.reload();
-  await page.waitForSelector('.sidebar');
-  await page.waitForFunction(() => location.hash === '#/integrity');
-  assert.ok((await sidebarText()).includes('Integrity Alert'));
-  assert.ok((await mainText()).includes('Integrity Violations Detected'));
+  const rows = await page.locator('tr[data-changed-file]').evaluateAll((els) => els.map((tr) => ({
+    file: tr.dataset.changedFile,
+    text: tr.innerText,
+    hashes: [...tr.querySelectorAll('[title]')].map((e) => e.title).filter((t) => /^[0-9a-f]{64}$/.test(t)),
+  })));
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0].file, path.join(watched, 'a.txt'));
+  assert.match(rows[0].text, /modified/);
+  assert.deepEqual(rows[0].hashes, [sha256('first'), sha256('changed behind our back')]);
+  const record = readData('protected_paths.json')[0];
+  assert.ok((await mainText()).includes(record.merkle_root), 'the root is the directory record\'s');
+
+  // View Details asks verify_file about the file and shows both hashes.
+  await page.locator('tr[data-changed-file] [data-action="view-details"]').click();
+  await page.waitForSelector('[data-detail="actual"]');
+  assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'verify_file').map((c) => c.args)), [{ filePath: path.join(watched, 'a.txt') }]);
+  assert.equal(await page.locator('[data-detail="actual"]').textContent(), sha256('changed behind our back'));
+  assert.ok((await mainText()).includes('Unchanged since the last scan'), 'the rescan recorded the new content');
+
+  await go('Dashboard');
+  const row = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
+  assert.ok(row.includes('2 files') && row.includes('compromised'), row);
   await go('Protected Files');
   const card = await mainText();
   assert.ok(card.includes('Compromised') && card.includes('2 files monitored') && card.includes('Last scanned: '), card);
+  const boxes = await page.locator('main .grid-cols-3 .text-lg').allTextContents();
+  // files, directories holding files below the root (sub), bytes of both files
+  assert.deepEqual(boxes, ['2', '1', `${'changed behind our back'.length + 'second'.length} Bytes`]);
+  await assertNoSampleText();
 });
 
-test('a folder with markup in its name is shown as text', { skip }, async () => {
-  const hostile = path.join(server.root, `a&b<img src=x onerror="window.__pwned=1">'q`);
-  fs.mkdirSync(hostile);
-  await server.setDialogs({ folder: hostile });
-  await page.locator('main button', { hasText: 'Add Path' }).click();
-  await page.waitForFunction(() => document.querySelectorAll('main .card').length === 2);
-  const titles = await page.locator('main h3[title]').evaluateAll((els) => els.map((e) => [e.title, e.textContent]));
-  assert.ok(titles.some(([title]) => title === hostile), JSON.stringify(titles));
-  assert.equal(await page.locator('main img').count(), 0);
-  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+test('Scan Now scans the one folder; View Files opens its tree', { skip }, async () => {
+  await go('Protected Files');
+  await page.locator('button', { hasText: 'Scan Now' }).click();
+  await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'scan_path'));
+  await settled();
+  assert.deepEqual((await calls()).slice(-2), ['scan_path', 'get_protected_paths']);
+  assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'scan_path').args), { pathId: readData('protected_paths.json')[0].id });
+  assert.ok((await mainText()).includes('Verified'), 'nothing changed since the last scan');
 
-  const id = readData('protected_paths.json').find((p) => p.path === hostile).id;
-  await page.locator(`main .btn-danger[data-path-id="${id}"]`).click();
-  await page.waitForFunction(() => document.querySelectorAll('main .card').length === 1);
-  assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'remove_protected_path').map((c) => c.args)), [{ pathId: id }]);
+  await page.locator('button', { hasText: 'View Files' }).click();
+  await page.waitForSelector('[data-file-tree] [data-action="toggle-node"]');
+  assert.equal(await page.locator('[data-file-tree] [data-file-path]').count(), 1, 'the folder sub stays closed');
+  await page.locator('[data-file-tree] button', { hasText: 'sub' }).click();
+  const file = page.locator(`[data-file-path="${path.join(watched, 'sub', 'b.txt')}"]`);
+  await file.waitFor();
+  assert.ok((await file.innerText()).includes('verified'));
+  assert.equal(await file.locator('[title]').nth(1).getAttribute('title'), sha256('second'));
 });
 
-test('verifying the chain', { skip }, async () => {
-  await go('Integrity Check');
-  await page.locator('button', { hasText: 'Verify Event Chain' }).click();
-  await page.waitForFunction(() => window.__calls.at(-1).cmd === 'verify_event_chain');
-  await page.waitForTimeout(200);
-  assert.ok((await mainText()).includes('Chain intact - no tampering detected'));
+test('the Event Log lists the real events and the real chain length; filters, search and Load More act', { skip }, async () => {
+  // More events than one page: each verification adds one.
+  for (let i = 0; i < 50; i++) assert.equal((await server.invoke('verify_event_chain')).ok, true);
+  await page.reload();
+  await page.waitForSelector('.sidebar');
+  await settled();
+  await go('Event Log');
+  const stored = storedEvents();
+  assert.equal(await page.locator('[data-chain-length]').textContent(), String(stored.length));
+  assert.equal(await page.locator('[data-event-id]').count(), 50);
+  const newest = stored.at(-1);
+  assert.equal(await page.locator('[data-event-id]').first().getAttribute('data-event-id'), newest.id);
+  await page.locator('button', { hasText: 'Load More Events' }).click();
+  await page.waitForFunction((n) => document.querySelectorAll('[data-event-id]').length === n, stored.length);
+  assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'get_events').at(-1).args), { offset: 50, limit: 50 });
+  assert.equal(await page.locator('button', { hasText: 'Load More Events' }).count(), 0);
+
+  const shown = async () => page.locator('[data-event-id]').evaluateAll((els) => els.map((e) => e.dataset.eventId));
+  const idsOf = (pred) => [...stored].reverse().filter(pred).map((e) => e.id);
+  await page.locator('button', { hasText: 'Scans' }).click();
+  assert.deepEqual(await shown(), idsOf((e) => e.event_type === 'scan_started' || e.event_type === 'scan_completed'));
+  await page.locator('button', { hasText: 'Alerts' }).click();
+  assert.deepEqual(await shown(), idsOf((e) => e.event_type === 'security_alert' || e.severity !== 'info'));
+  assert.ok((await shown()).length >= 2, 'the alert and the warning scan');
+  await page.locator('button', { hasText: 'Modifications' }).click();
+  assert.deepEqual(await shown(), idsOf((e) => e.event_type === 'path_added'));
+  await page.locator('button', { hasText: 'All Events' }).click();
+  await page.locator('input[placeholder="Search events..."]').pressSequentially('violation');
+  assert.deepEqual(await shown(), idsOf((e) => e.message.toLowerCase().includes('violation')));
+  assert.ok((await mainText()).includes('Integrity Alert'));
+  await page.locator('input[placeholder="Search events..."]').fill('');
+  await assertNoSampleText();
+  assert.deepEqual(ownErrors(), []);
+});
+
+test('the interval choice is stored and shown from the native value', { skip }, async () => {
+  await go('Settings');
+  const select = page.locator('select[data-change="scan-interval"]');
+  assert.equal(await select.inputValue(), String(readData('settings.json').scan_interval_minutes * 60));
+  await select.selectOption('21600');
+  await eventually(() => readData('settings.json').scan_interval_minutes === 360, 'scan_interval_minutes in settings.json');
+  await page.reload();
+  await page.waitForSelector('.sidebar');
+  assert.equal(await page.locator('select[data-change="scan-interval"]').inputValue(), '21600');
 });
 
 test('a toggle is stored in settings.json with the other keys unchanged', { skip }, async () => {
   await go('Settings');
+  await settled();
   const before = readData('settings.json');
   const autoScan = page.locator('[data-toggle="autoScan"]');
   const wasOn = (await autoScan.getAttribute('class')).includes('active');
@@ -160,57 +278,96 @@ test('a toggle is stored in settings.json with the other keys unchanged', { skip
   }, 'auto_scan in settings.json');
   assert.deepEqual(after, { ...before, auto_scan: !before.auto_scan });
 
-  await page.locator('[data-toggle="notificationsEnabled"]').click();
-  const notified = await eventually(() => {
-    const now = readData('settings.json');
-    return now.notify_on_scan_complete !== before.notify_on_scan_complete && now;
-  }, 'notify_on_scan_complete in settings.json');
-  assert.deepEqual(notified, { ...after, notify_on_scan_complete: !before.notify_on_scan_complete });
-
   await page.locator('[data-toggle="strictMode"]').click();
-  await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'update_settings').length === 3);
-  await page.waitForTimeout(200);
-  assert.deepEqual(readData('settings.json'), notified, 'a page-only switch changes no native key');
+  await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'update_settings').length === 2);
+  await settled();
+  assert.deepEqual(readData('settings.json'), after, 'a page-only switch changes no native key');
   assert.deepEqual(ownErrors(), []);
 });
 
-test('exporting a JSON report, and cancelling the save dialog', { skip }, async () => {
-  await go('Dashboard');
-  const target = path.join(server.root, 'report.json');
-  await server.setDialogs({ save: target });
-  await page.locator('button', { hasText: 'Export Report' }).click();
-  const report = await eventually(() => fs.existsSync(target) && JSON.parse(fs.readFileSync(target, 'utf8')), 'the report');
-  assert.equal(report.integrity_status, 'compromised');
-  assert.deepEqual(report.protected_paths.map((p) => p.path), [watched]);
-  assert.equal(report.event_chain_valid, true);
+test('a folder with markup in its name is shown as text', { skip }, async () => {
+  await go('Protected Files');
+  const hostile = path.join(server.root, `a&b<img src=x onerror="window.__pwned=1">'q`);
+  fs.mkdirSync(hostile);
+  await server.setDialogs({ folder: hostile });
+  await page.locator('main button', { hasText: 'Add Path' }).click();
+  await page.waitForFunction(() => document.querySelectorAll('main h3[title]').length === 2);
+  const titles = await page.locator('main h3[title]').evaluateAll((els) => els.map((e) => [e.title, e.textContent]));
+  assert.ok(titles.some(([title]) => title === hostile), JSON.stringify(titles));
+  assert.equal(await page.locator('main img').count(), 0);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
 
-  await server.setDialogs({ save: null });
-  const asked = (await server.setDialogs({})).asked.length;
-  await page.locator('button', { hasText: 'Export Report' }).click();
-  await eventually(async () => (await server.setDialogs({})).asked.length > asked, 'the second save dialog');
-  await page.waitForTimeout(200);
-  assert.deepEqual(fs.readdirSync(server.root).filter((f) => f.startsWith('report') || f.startsWith('ostrivan_report')), ['report.json']);
-  assert.deepEqual(ownErrors(), []);
+  const id = readData('protected_paths.json').find((p) => p.path === hostile).id;
+  await page.locator(`main .btn-danger[data-path-id="${id}"]`).click();
+  await page.waitForFunction(() => document.querySelectorAll('main h3[title]').length === 1);
+  assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'remove_protected_path').map((c) => c.args)), [{ pathId: id }]);
+});
+
+test('both export buttons write the report; a refused add is shown to the user', { skip }, async () => {
+  for (const [view, label, name] of [['Dashboard', 'Export Report', 'report.json'], ['Event Log', 'Export', 'events.json']]) {
+    await go(view);
+    const target = path.join(server.root, name);
+    await server.setDialogs({ save: target });
+    await page.locator('main button', { hasText: label }).first().click();
+    const report = await eventually(() => fs.existsSync(target) && JSON.parse(fs.readFileSync(target, 'utf8')), name);
+    assert.equal(report.integrity_status, 'compromised');
+    assert.deepEqual(report.protected_paths.map((p) => p.path), [watched]);
+  }
+
+  await server.setDialogs({ folder: watched });
+  await go('Protected Files');
+  await page.locator('main button', { hasText: 'Add Path' }).click();
+  await page.waitForSelector('[role="alert"]');
+  assert.ok((await page.locator('[role="alert"]').innerText()).includes('Path already protected'));
+  await page.locator('[data-action="dismiss-notice"]').click();
+  assert.equal(await page.locator('[role="alert"]').count(), 0);
 });
 
 test('removing the folder goes back to the empty state', { skip }, async () => {
+  await go('Dashboard');
   const id = readData('protected_paths.json')[0].id;
   await page.locator(`main button[title="Remove"][data-path-id="${id}"]`).click();
   await page.waitForFunction(() => document.querySelector('main').innerText.includes('No protected paths configured'));
   assert.deepEqual(readData('protected_paths.json'), []);
 });
 
-test('a tampered chain shows as compromised', { skip }, async () => {
+test('after one stored event is edited and the program restarts, the chain is never shown verified', { skip }, async () => {
+  await page.close();
+  await server.close({ keepData: true });
   const chain = readData('event_chain.json');
   const events = Array.isArray(chain) ? chain : chain.events;
-  events[0].message = 'rewritten';
+  events[1].message = 'rewritten';
   fs.writeFileSync(path.join(server.dataDir, 'event_chain.json'), JSON.stringify(chain, null, 2));
+  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG, root });
+  await openPage();
+  await settled();
   await go('Event Log');
-  await page.locator('button', { hasText: 'Verify Chain' }).click();
   await page.waitForFunction(() => document.querySelector('main').innerText.includes('Chain Integrity Alert'));
-  assert.ok((await mainText()).includes('247'));
   await go('Integrity Check');
   assert.ok((await mainText()).includes('Chain integrity compromised'));
+  assert.deepEqual(await page.evaluate(() => window.__chainClaims), []);
+  // The Event Log shows the failed verification itself.
+  await go('Event Log');
+  assert.ok((await mainText()).includes('Event chain verification: FAILED'));
+  assert.equal(await page.locator('[data-chain-length]').textContent(), String(storedEvents().length));
+});
+
+test('a chain file that cannot be read: the failure is shown, the folders still listed', { skip }, async () => {
+  const kept = path.join(server.root, 'kept');
+  fs.mkdirSync(kept);
+  assert.equal((await server.invoke('add_protected_path', { path: kept })).ok, true);
+  fs.writeFileSync(path.join(server.dataDir, 'event_chain.json'), 'not json');
+  await go('Dashboard');
+  await page.reload();
+  await page.waitForSelector('[role="alert"]');
+  await settled();
+  const banner = await page.locator('[role="alert"]').innerText();
+  assert.match(banner, /Serialization error: /);
+  assert.ok((await mainText()).includes(kept), 'the folder is listed');
+  assert.deepEqual(await page.evaluate(() => window.__chainClaims), []);
+  fs.writeFileSync(path.join(server.dataDir, 'event_chain.json'), '[]');
+  await page.locator('button', { hasText: 'Retry' }).click();
+  await page.waitForFunction(() => !document.querySelector('[role="alert"]'));
 });
 
 test('the framework contract: policy header, refused and unknown commands', { skip }, async () => {

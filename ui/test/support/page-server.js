@@ -7,8 +7,10 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 
-export async function startCommandServer({ binary, dist, config }) {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'oh-page-real-'));
+// `root` reuses the folders of an earlier server, as a restart of the program
+// on the same data does; the folders are then left for their owner to remove.
+export async function startCommandServer({ binary, dist, config, root: reused }) {
+  const root = reused ?? fs.mkdtempSync(path.join(os.tmpdir(), 'oh-page-real-'));
   const home = path.join(root, 'home');
   fs.mkdirSync(home, { recursive: true });
   const env = {
@@ -43,7 +45,8 @@ export async function startCommandServer({ binary, dist, config }) {
     stderr,
     setDialogs: (answers) => post('/__test/dialog', answers),
     invoke: (cmd, args = {}) => post('/__invoke', { cmd, args }),
-    async close() {
+    // `keepData` leaves the folders for a server started on them next.
+    async close({ keepData = false } = {}) {
       child.stdin.end();
       if (child.exitCode === null) {
         await new Promise((resolve) => {
@@ -53,27 +56,35 @@ export async function startCommandServer({ binary, dist, config }) {
           }, 3000).unref();
         });
       }
-      fs.rmSync(root, { recursive: true, force: true });
+      if (!reused && !keepData) fs.rmSync(root, { recursive: true, force: true });
     },
   };
 }
 
 // Installed before the page's own script: the same contract as the window's
 // bridge (`nativeBridge.core.invoke` resolving the reply, rejecting with the
-// error text), carried by a same-origin POST. Every call is recorded.
+// error text), carried by a same-origin POST. Every call is recorded, and
+// `__pending` counts the calls still waiting for their reply.
 export function installBridge(page) {
   return page.addInitScript(() => {
     window.__calls = [];
+    window.__pending = 0;
     window.__violations = [];
     document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
     const invoke = async (cmd, args = {}) => {
       window.__calls.push({ cmd, args });
-      const res = await fetch('/__invoke', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ cmd, args }),
-      });
-      const reply = await res.json();
+      window.__pending += 1;
+      let reply;
+      try {
+        const res = await fetch('/__invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ cmd, args }),
+        });
+        reply = await res.json();
+      } finally {
+        window.__pending -= 1;
+      }
       if (reply.ok) return reply.value;
       throw reply.error;
     };
