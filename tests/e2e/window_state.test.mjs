@@ -87,6 +87,32 @@ test('a folder added, scanned, changed and scanned again: the Integrity Check li
   assert.ok((await mainText()).includes(readData('protected_paths.json')[0].merkle_root));
 });
 
+test('screenshots of the five views at 1280x800 and 900x600, after the scan that found the change', { skip: shotsDir ? false : 'OSTRIVAN_SCREENSHOTS names the folder' }, async () => {
+  mkdirSync(shotsDir, { recursive: true });
+  // The folder's tree open on the Protected Files view, one folder expanded.
+  await show('/files');
+  await driver.click('[data-action="view-tree"]');
+  await waitFor('the tree', () => driver.run("return !!document.querySelector('[data-file-tree] [data-node=\"1\"]');"));
+  await driver.click('[data-file-tree] [data-node="1"]');
+  const views = [
+    ['dashboard', '/'], ['protected-files', '/files'], ['integrity-check', '/integrity'],
+    ['integrity-check-modified-files', '/integrity', 'bottom'], ['event-log', '/events'], ['settings', '/settings'],
+  ];
+  for (const [width, height] of [[1280, 800], [900, 600]]) {
+    await driver.windowRect({ width, height });
+    for (const [name, hash, scroll] of views) {
+      await show(hash);
+      await driver.run(`const main = document.querySelector('main'); main.scrollTop = ${scroll === 'bottom' ? 'main.scrollHeight' : '0'};`);
+      // Let layout and fonts settle after the size change.
+      await new Promise((done) => setTimeout(done, 300));
+      const png = await driver.screenshot();
+      assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+      writeFileSync(join(shotsDir, `${name}-${width}x${height}.png`), png);
+    }
+  }
+  await driver.windowRect({ width: 1280, height: 800 });
+});
+
 test('the Event Log lists the real events and the real chain length; filters, search and Load More act', async () => {
   for (let i = 0; i < 50; i++) assert.equal((await driver.invoke('verify_event_chain')).ok, true);
   await driver.run('location.reload();');
@@ -141,23 +167,6 @@ test('no sample figure, path or event appears in any view', async () => {
       assert.doesNotMatch(body, sample, view);
     }
   }
-});
-
-test('screenshots of the five views at 1280x800 and 900x600', { skip: shotsDir ? false : 'OSTRIVAN_SCREENSHOTS names the folder' }, async () => {
-  mkdirSync(shotsDir, { recursive: true });
-  const views = [['dashboard', '/'], ['protected-files', '/files'], ['integrity-check', '/integrity'], ['event-log', '/events'], ['settings', '/settings']];
-  for (const [width, height] of [[1280, 800], [900, 600]]) {
-    await driver.windowRect({ width, height });
-    for (const [name, hash] of views) {
-      await show(hash);
-      // Let layout and fonts settle after the size change.
-      await new Promise((done) => setTimeout(done, 300));
-      const png = await driver.screenshot();
-      assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
-      writeFileSync(join(shotsDir, `${name}-${width}x${height}.png`), png);
-    }
-  }
-  await driver.windowRect({ width: 1280, height: 800 });
 });
 
 test('after one stored event is edited and the program restarts, the chain is never shown as verified', async () => {

@@ -7,18 +7,6 @@ export const CHILD_BATCH = 200;
 
 // A node is addressed by the indexes of the children leading to it from the
 // root ("" is the root, "3.0" the first child of the root's fourth child).
-export function nodeAt(root, address) {
-  if (!root) return null;
-  if (address === '' || address === undefined || address === null) return root;
-  let node = root;
-  for (const part of String(address).split('.')) {
-    const children = Array.isArray(node?.children) ? node.children : [];
-    node = children[Number(part)];
-    if (!node) return null;
-  }
-  return node;
-}
-
 const childAddress = (address, index) => (address === '' ? String(index) : `${address}.${index}`);
 
 // Visible rows, depth first: { kind: 'node', node, address, depth, expanded }

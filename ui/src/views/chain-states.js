@@ -42,8 +42,6 @@ const STATES = {
   },
 };
 
-export const CHAIN_STATES = STATES;
-
 export function chainState(status) {
   return pick(STATES, status, 'unverified');
 }

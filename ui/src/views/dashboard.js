@@ -110,7 +110,7 @@ export class DashboardView {
   renderStatCard(label, value, iconName, tileClasses) {
     // Words ("Scanning", "5 minutes ago") are set smaller than figures so that
     // a quarter of the row holds them beside the tile at the window's default size.
-    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-2xl';
+    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-2xl leading-9';
     return `
       <div class="stat-card">
         <div class="flex items-center justify-between gap-4">

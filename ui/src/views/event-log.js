@@ -5,8 +5,6 @@ import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
 import { chainState } from './chain-states.js';
 
-export { formatEventType };
-
 export const SEVERITY_STYLES = {
   info: { icon: 'info', color: 'text-ostrivan-info', bg: 'bg-ostrivan-info-bg', line: 'bg-ostrivan-info' },
   success: { icon: 'check', color: 'text-ostrivan-success', bg: 'bg-ostrivan-success-bg', line: 'bg-ostrivan-success' },
@@ -107,7 +105,7 @@ export class EventLogView {
       <div class="card overflow-hidden">
         <div class="px-6 py-4 border-b border-ostrivan-border flex items-center justify-between gap-4">
           <h2 class="text-lg font-semibold">Recent Events</h2>
-          <span class="text-sm text-ostrivan-text-muted">${events.length} of ${loaded} loaded</span>
+          <span class="text-sm text-ostrivan-text-muted">${this.renderCount(events.length, loaded, state.eventsTotal)}</span>
         </div>
         <div class="divide-y divide-ostrivan-border">
           ${list}
@@ -117,6 +115,13 @@ export class EventLogView {
         </div>
       </div>
     `;
+  }
+
+  // How much of the chain is on the page: the loaded part, and how many of
+  // those the filter and the search let through.
+  renderCount(shown, loaded, total) {
+    const of = typeof total === 'number' ? `${loaded} of ${total} loaded` : `${loaded} loaded`;
+    return shown === loaded ? of : `${shown} shown, ${of}`;
   }
 
   renderEventItem(event, isLast) {

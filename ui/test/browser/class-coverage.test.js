@@ -20,6 +20,41 @@ const RECORDS = [
   { id: '5', path: '/srv/d', status: 'scanning' },
 ];
 
+const HASH = 'ab'.repeat(32);
+const RESULTS = [{
+  path_id: '1', path: RECORDS[0].path, status: 'compromised', total_files: 3, verified_files: 1, modified_files: 1, new_files: 1, deleted_files: 1,
+  merkle_root: HASH, scan_duration_ms: 12, errors: ['Path not found: x'], changed_files_truncated: true,
+  changed_files: ['modified', 'new', 'deleted'].map((change) => ({ path: `${change}.txt`, change, previous_hash: HASH, current_hash: HASH })),
+}];
+const TREE = {
+  path: RECORDS[0].path, name: RECORDS[0].path, is_dir: true,
+  children: [
+    { path: 'd', name: 'd', is_dir: true, children: [{ path: 'd/x', name: 'x', is_dir: false, size: 1, hash: HASH, status: 'unknown', children: [] }] },
+    ...Array.from({ length: 201 }, (_, i) => ({ path: `f${i}`, name: `f${i}`, is_dir: false, size: 1, hash: HASH, status: 'unknown', children: [] })),
+  ],
+};
+const EVENTS = ['info', 'warning', 'error', 'critical'].map((severity, i) => ({
+  id: `e${i}`, sequence: i, timestamp: '2026-01-01T00:00:00Z', event_type: 'scancompleted', severity, message: 'm', has_signature: i % 2 === 0,
+}));
+// The states beyond the four statuses: a session with a scan, an open tree,
+// details, loaded events and shown failures, and the waiting forms of each.
+const EXTRAS = [
+  {},
+  {
+    scanResults: RESULTS, fileTree: { pathId: '1', root: TREE, expanded: { 0: true }, shown: {}, loading: false, error: null },
+    fileDetails: { path: 'p', loading: false, reply: { verified: false, expected_hash: HASH, actual_hash: HASH }, error: null },
+    events: EVENTS, eventsTotal: 9, eventFilter: 'scans', notice: { text: 'x' }, initError: 'y', scanningPathIds: ['2'],
+  },
+  {
+    scanResults: [], fileTree: { pathId: '1', root: null, loading: true }, fileDetails: { path: 'p', loading: true },
+    events: EVENTS, eventsTotal: 4, settings: { scanInterval: 60 },
+  },
+  {
+    fileTree: { pathId: '1', root: null, loading: false, error: 'e' }, fileDetails: { path: 'p', loading: false, error: 'e' },
+  },
+  { fileDetails: { path: 'p', loading: false, reply: { verified: true, expected_hash: HASH, actual_hash: HASH }, error: null } },
+];
+
 function allMarkup() {
   const pages = [];
   const store = new Store();
@@ -28,17 +63,21 @@ function allMarkup() {
   for (const view of ['dashboard', 'files', 'integrity', 'events', 'settings']) {
     for (const integrityStatus of ['verified', 'compromised', 'scanning', 'unknown']) {
       for (const protectedPaths of [[], RECORDS]) {
-        for (const eventChainValid of [true, false]) {
-          store.setState({
-            loading: false,
-            currentView: view,
-            integrityStatus,
-            protectedPaths,
-            eventChainValid,
-            lastScanTime: protectedPaths.length ? '2026-01-01T00:00:00Z' : null,
-            settings: protectedPaths.length ? { autoScan: false, verifyChainOnStartup: false } : new Store().getState().settings,
-          });
-          pages.push(app.render());
+        for (const chainStatus of ['valid', 'invalid', 'verifying', 'unverified']) {
+          for (const extra of EXTRAS) {
+            store.setState({
+              ...new Store().getState(),
+              loading: false,
+              currentView: view,
+              integrityStatus,
+              protectedPaths,
+              chainStatus,
+              lastScanTime: protectedPaths.length ? '2026-01-01T00:00:00Z' : null,
+              settings: protectedPaths.length ? { autoScan: false, verifyChainOnStartup: false } : new Store().getState().settings,
+              ...extra,
+            });
+            pages.push(app.render());
+          }
         }
       }
     }

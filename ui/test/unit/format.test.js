@@ -13,7 +13,7 @@ import {
   errorText,
 } from '../../src/format.js';
 import { formatStatus, getStatusIconBg } from '../../src/views/dashboard.js';
-import { formatEventType } from '../../src/views/event-log.js';
+import { formatEventType } from '../../src/event-kinds.js';
 
 test('escapeHtml escapes the five markup characters and never prints undefined', () => {
   const cases = [

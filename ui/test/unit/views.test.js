@@ -78,7 +78,7 @@ test('status texts of the sidebar, dashboard and integrity view', () => {
     assert.ok(new Sidebar(store, null).render().includes(`>${sidebar}</span>`), status);
     const dash = new DashboardView(store).render();
     assert.ok(dash.includes(`<p class="font-semibold">${card}</p>`), status);
-    assert.ok(dash.includes(`<p class="stat-value text-2xl">${stat}</p>`), status);
+    assert.ok(dash.includes(`<p class="stat-value text-2xl leading-9">${stat}</p>`), status);
     assert.ok(new IntegrityCheckView(store).render().includes(`>${banner}</h2>`), status);
   }
 });
@@ -99,7 +99,7 @@ test('the integrity scan button is disabled only while scanning', () => {
 test('before any scan and with no directories', () => {
   const store = storeWith({});
   const dash = new DashboardView(store).render();
-  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-2xl">Never</p>', 'No protected paths configured']) {
+  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-2xl leading-9">Never</p>', 'No protected paths configured']) {
     assert.ok(dash.includes(text), text);
   }
   assert.equal(dash.match(/data-action="add-path"/g).length, 3);
@@ -202,6 +202,8 @@ test('event timeline shows the loaded events with their kinds, severities, seque
   assert.deepEqual(tiles, ['bg-ostrivan-error-bg', 'bg-ostrivan-warning-bg', 'bg-ostrivan-info-bg', 'bg-ostrivan-info-bg', 'bg-ostrivan-info-bg']);
   assert.equal(html.match(/opacity-30/g).length, 4, 'every event but the last has a line');
   assert.ok(!html.includes('data-action="load-more-events"'), 'everything is loaded');
+  assert.ok(html.includes('>5 of 5 loaded</span>'));
+  assert.ok(new EventLogView(storeWith({ events: EVENTS, eventsTotal: 80, eventFilter: 'scans' })).render().includes('>2 shown, 5 of 80 loaded</span>'));
   assert.ok(new EventLogView(storeWith({ events: EVENTS, eventsTotal: 80 })).render().includes('data-action="load-more-events">Load More Events</button>'));
   assert.ok(new EventLogView(storeWith({})).render().includes('No events recorded'));
 });
