@@ -63,6 +63,11 @@ after(() => shutDown(driver, statusFile, home));
 
 test('a folder added, scanned, changed and scanned again: the Integrity Check lists exactly that file', async () => {
   await show('/');
+  if (shotsDir) {
+    // The words of the never-scanned state ("Never", "Unknown") beside their tiles.
+    mkdirSync(shotsDir, { recursive: true });
+    writeFileSync(join(shotsDir, 'dashboard-before-scan-1280x800.png'), await driver.screenshot());
+  }
   await driver.click('button[title="Add Path"]');
   await waitFor('the new folder', () => driver.run("return !!document.querySelector('main p[title]');"));
   await driver.click('button[data-action="scan"]');

@@ -232,16 +232,19 @@ export class IntegrityCheckView {
     `;
   }
 
+  // Hashes are cut to their first characters (the full text in the tooltip and
+  // in View Details) and the path narrows below the large width, so that all
+  // five columns fit the smallest window.
   renderChangedRow(row) {
     const hash = (value) => (value
-      ? `<span class="text-xs font-mono text-ostrivan-text-muted" title="${escapeHtml(value)}">${escapeHtml(shortHash(value))}</span>`
+      ? `<span class="text-xs font-mono text-ostrivan-text-muted" title="${escapeHtml(value)}">${escapeHtml(shortHash(value, 8))}</span>`
       : '<span class="text-xs text-ostrivan-text-muted">-</span>');
     return `
       <tr data-changed-file="${escapeHtml(row.fullPath)}">
         <td>
           <div class="flex items-center gap-2 min-w-0">
             <span class="text-ostrivan-text-muted flex-shrink-0">${icon('file', 'w-4 h-4')}</span>
-            <span class="text-sm font-mono truncate max-w-xs" title="${escapeHtml(row.fullPath)}">${escapeHtml(shortenPath(row.fullPath, 48))}</span>
+            <span class="text-sm font-mono truncate max-w-[8rem] lg:max-w-xs" title="${escapeHtml(row.fullPath)}">${escapeHtml(shortenPath(row.fullPath, 48))}</span>
           </div>
         </td>
         <td><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}">${escapeHtml(row.change)}</span></td>
