@@ -32,6 +32,9 @@ const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'))
 const mainText = () => driver.run("return document.querySelector('main').innerText;");
 const untilMain = (text) => waitFor(`"${text}"`, async () => (await mainText()).includes(text));
 
+// A screenshot shows the last frame painted, which may lag a render or a resize.
+const paintSettled = () => new Promise((done) => setTimeout(done, 300));
+
 async function show(hash) {
   await driver.run(`location.hash = ${JSON.stringify(hash)};`);
   await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
@@ -66,6 +69,7 @@ test('a folder added, scanned, changed and scanned again: the Integrity Check li
   if (shotsDir) {
     // The words of the never-scanned state ("Never", "Unknown") beside their tiles.
     mkdirSync(shotsDir, { recursive: true });
+    await paintSettled();
     writeFileSync(join(shotsDir, 'dashboard-before-scan-1280x800.png'), await driver.screenshot());
   }
   await driver.click('button[title="Add Path"]');
@@ -108,8 +112,7 @@ test('screenshots of the five views at 1280x800 and 900x600, after the scan that
     for (const [name, hash, scroll] of views) {
       await show(hash);
       await driver.run(`const main = document.querySelector('main'); main.scrollTop = ${scroll === 'bottom' ? 'main.scrollHeight' : '0'};`);
-      // Let layout and fonts settle after the size change.
-      await new Promise((done) => setTimeout(done, 300));
+      await paintSettled();
       const png = await driver.screenshot();
       assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
       writeFileSync(join(shotsDir, `${name}-${width}x${height}.png`), png);
