@@ -1,5 +1,7 @@
 // Figures of a directory that its manifest alone gives: how many directories
-// below the protected root hold files, and how many bytes the files hold.
+// below the protected root lie on the way to some file (the folders the file
+// tree shows), and how many bytes the files hold. Empty directories leave no
+// trace in a manifest and are not counted.
 #pragma once
 
 #include <cstdint>
