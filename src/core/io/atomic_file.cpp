@@ -86,8 +86,9 @@ bool is_temporary_file_name(std::string_view name) {
 Result<void> remove_stale_temporary_files(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator listing(folder, error);
-    // A folder that is not there yet holds nothing to remove.
-    if (error == std::errc::no_such_file_or_directory) return {};
+    // A folder that is not there (yet) holds nothing to remove; what else is in
+    // its place is for the caller's own reading to report.
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return {};
     if (error) return fail(AppError::from_errno(error.value()));
     for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
         if (error) return fail(AppError::from_errno(error.value()));

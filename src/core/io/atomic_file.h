@@ -24,8 +24,8 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 bool is_temporary_file_name(std::string_view name);
 
 // Removes the temporary files that a crash in the middle of write_file_atomic
-// left in `folder` (plain files with such names only; a missing folder holds
-// none). Only for a folder that no other writer uses at the time.
+// left in `folder` (plain files with such names only; a missing folder, or a
+// file in its place, holds none). Only for a folder that no other writer uses at the time.
 Result<void> remove_stale_temporary_files(const std::filesystem::path& folder);
 
 // The whole content of the regular file at `path` (see regular_file.h for what

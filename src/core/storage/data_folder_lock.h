@@ -20,7 +20,9 @@ class DataFolderLock {
 public:
     // The lock on the existing folder `data_dir`; never waits. Storage
     // kDataDirectoryInUse followed by the folder when another process holds
-    // it, Io for any other failure.
+    // it, Io for any other failure. Where the file system cannot lock a folder
+    // (some network file systems) a line on standard error says so and the
+    // lock holds nothing.
     static Result<DataFolderLock> acquire(const std::filesystem::path& data_dir);
 
 private:

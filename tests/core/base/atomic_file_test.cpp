@@ -240,6 +240,7 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndNothingElse) {
     ASSERT_TRUE(remove_stale_temporary_files(dir_).has_value());
     EXPECT_EQ(names(), (std::vector<std::string>{".folder.tmp-1-2-3", ".hidden", ".link.tmp-1-2-3", "settings.json"}));
     EXPECT_TRUE(remove_stale_temporary_files(dir_ / "missing").has_value());
+    EXPECT_TRUE(remove_stale_temporary_files(dir_ / "settings.json").has_value());
 }
 
 }  // namespace
