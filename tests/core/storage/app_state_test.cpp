@@ -469,5 +469,26 @@ TEST_F(AppStateTest, FifoInPlaceOfADataFileFailsTheLoadWithoutBlocking) {
     alarm(0);
 }
 
+// A FIFO that takes a state file's place while the program runs is not waited
+// on by the save either: the file is written anew in its place.
+TEST_F(AppStateTest, FifoInPlaceOfAStateFileIsReplacedBySaveWithoutBlocking) {
+    AppState state = load_ok();
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
+    state.manifests[added.id] = {file_entry("a.txt")};
+    ASSERT_TRUE(state.save().has_value());
+    alarm(20);
+    for (const std::string& file :
+         std::vector<std::string>{"settings.json", "protected_paths.json", "manifests/" + added.id + ".json"}) {
+        SCOPED_TRACE(file);
+        const std::string saved = read(data_dir() / file);
+        fs::remove(data_dir() / file);
+        ASSERT_EQ(::mkfifo((data_dir() / file).c_str(), 0644), 0);
+        ASSERT_TRUE(state.save().has_value());
+        EXPECT_EQ(fs::status(data_dir() / file).type(), fs::file_type::regular);
+        EXPECT_EQ(read(data_dir() / file), saved);
+    }
+    alarm(0);
+}
+
 }  // namespace
 }  // namespace oh
