@@ -24,6 +24,7 @@
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
 #include "core/io/atomic_file.h"
+#include "core/text/clock.h"
 #include "bench_support.h"
 
 namespace {
@@ -147,11 +148,12 @@ int main() {
     });
     // The whole of what an appending command does with the chain: load, append
     // (trimming the oldest at the limit) and rewrite the file atomically.
+    oh::SystemClock clock;
     const double append = median_seconds(9, [&] {
         auto chain = oh::EventChain::load(dir, kEvents);
         if (!chain) std::exit(1);
         auto event = chain->add_event(oh::EventType::SettingsChanged, oh::Severity::Info, "Settings updated",
-                                      std::nullopt, &key);
+                                      std::nullopt, &key, clock);
         if (!event) std::exit(1);
     });
     restore_file();

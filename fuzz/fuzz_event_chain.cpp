@@ -19,6 +19,7 @@
 
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
+#include "core/text/clock.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)EventSummary::list_to_json(summarize_events(picked));
 
     if (!chain.verify(nullptr).valid) return 0;
-    auto appended = chain.add_event(EventType::Info, Severity::Info, "fuzz append", nlohmann::json{{"k", 1}});
+    SystemClock clock;
+    auto appended = chain.add_event(EventType::Info, Severity::Info, "fuzz append", nlohmann::json{{"k", 1}}, nullptr, clock);
     fuzz::require(appended.has_value(), "append to a valid chain failed", appended ? "" : appended.error().display());
     fuzz::require(chain.verify(nullptr).valid, "a valid chain no longer verifies after an append");
     auto reloaded = EventChain::load(folder, limit);

@@ -48,7 +48,6 @@ struct ProgramSteps::Adapters {
     explicit Adapters(shell::FileDialogs& file_dialogs) : dialogs(file_dialogs) {}
     PluginDialogs dialogs;
     CurlHttpClient http;
-    SystemClock clock;
     UserAppDataFolder app_data;
 };
 
@@ -57,7 +56,7 @@ ProgramSteps::ProgramSteps(ProgramOptions options) : options_(options) {}
 ProgramSteps::~ProgramSteps() = default;
 
 bool ProgramSteps::start_state(std::ostream& diagnostics) {
-    auto started = start_app_state(diagnostics);
+    auto started = start_app_state(diagnostics, clock_);
     if (!started) return false;
     state_ = std::move(*started);
     return true;
@@ -72,7 +71,7 @@ void ProgramSteps::set_up_framework() {
         .plugin(std::make_unique<shell::ShellPlugin>());
     builder_.manage(state_);
     dispatcher_ = std::make_unique<Dispatcher>(
-        state_, Ports{adapters_->dialogs, adapters_->http, adapters_->clock, adapters_->app_data});
+        state_, Ports{adapters_->dialogs, adapters_->http, clock_, adapters_->app_data});
     builder_.invoke_handler([dispatcher = dispatcher_.get()](shell::CommandCall& call) {
         shell::Responder respond = call.respond;
         Responder responder([respond](CommandReply reply) {

@@ -36,6 +36,8 @@ private:
     struct Adapters;
 
     ProgramOptions options_;
+    // One clock from the start event on, so that every stored time has one source.
+    SystemClock clock_;
     std::shared_ptr<SharedState> state_;
     std::unique_ptr<Adapters> adapters_;
     std::unique_ptr<Dispatcher> dispatcher_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text/datetime.h"
+#include "core/text/clock.h"
 
 namespace oh {
 
@@ -37,18 +37,6 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     virtual HttpPostOutcome post_json(const std::string& url, const std::string& json_body) = 0;
-};
-
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual DateTime now() = 0;
-};
-
-// The system clock.
-class SystemClock final : public Clock {
-public:
-    DateTime now() override { return DateTime::now(); }
 };
 
 // The framework's per-application data folder. A failure gives the text that

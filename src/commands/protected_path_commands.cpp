@@ -13,10 +13,11 @@ namespace oh {
 
 namespace {
 
-Result<void> record_event(AppState& state, EventType type, std::string message, nlohmann::json data) {
+Result<void> record_event(AppState& state, EventType type, std::string message, nlohmann::json data, Clock& clock) {
     auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
     if (!chain) return fail(chain.error());
-    auto appended = chain->add_event(type, Severity::Info, std::move(message), std::move(data), signing_key_of(state));
+    auto appended = chain->add_event(type, Severity::Info, std::move(message), std::move(data), signing_key_of(state),
+                                     clock);
     if (!appended) return fail(appended.error());
     return {};
 }
@@ -33,11 +34,11 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
     {
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
-        auto entry = state.add_protected_path(*path);
+        auto entry = state.add_protected_path(*path, context.ports.clock);
         if (!entry) return error_reply(entry.error());
         added = PathRecord::of(*entry, state);
         auto recorded = record_event(state, EventType::PathAdded, "Added protected path: " + *path,
-                                     nlohmann::json{{"path", *path}});
+                                     nlohmann::json{{"path", *path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
     return CommandReply::success(added.to_json());
@@ -60,7 +61,7 @@ CommandReply remove_protected_path_command(const CommandArgs& args, CommandConte
             }
         if (auto removed = state.remove_protected_path(*id); !removed) return error_reply(removed.error());
         auto recorded = record_event(state, EventType::PathRemoved, "Removed protected path: " + removed_path,
-                                     nlohmann::json{{"id", *id}, {"path", removed_path}});
+                                     nlohmann::json{{"id", *id}, {"path", removed_path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
     return CommandReply::success("null");

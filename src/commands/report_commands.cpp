@@ -1,36 +1,21 @@
 // export_report: the report of the current state, written where the save dialog
 // says. The shared hold covers the dialog, so no change can slip in between the
 // report and the user's answer.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/integrity_report.h"
+#include "core/io/regular_file.h"
 
 namespace oh {
 
 namespace {
 
-// Creates or truncates the file and writes the text whole. The failure is the
-// system's text alone, as the page shows it.
+// The failure is the system's text alone, as the page shows it. Only a regular
+// file is written: a FIFO chosen in the dialog would otherwise block this
+// worker, and with it the shared hold, until some reader came along.
 std::expected<void, std::string> write_report_file(const std::string& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(AppError::os_error_text(errno));
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return std::unexpected(AppError::os_error_text(error));
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    if (::close(fd) != 0) return std::unexpected(AppError::os_error_text(errno));
+    if (auto written = write_regular_file(path, text); !written) return std::unexpected(written.error().message());
     return {};
 }
 

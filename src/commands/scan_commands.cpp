@@ -24,10 +24,10 @@ const std::vector<FileEntry>* previous_manifest(const AppState& state, const std
 
 // Stores the walk's entries as the directory's manifest and records the result
 // on it, which saves the state files.
-Result<void> record_directory(AppState& state, const std::string& id, ScanOutcome& outcome) {
+Result<void> record_directory(AppState& state, const std::string& id, ScanOutcome& outcome, Clock& clock) {
     state.manifests[id] = std::move(outcome.entries);
     return state.record_scan_result(id, outcome.result.total_files, outcome.result.merkle_root,
-                                    outcome.result.status);
+                                    outcome.result.status, clock);
 }
 
 ScanResult failure_result(const ProtectedPath& directory, const AppError& error) {
@@ -52,7 +52,7 @@ struct FullScan {
         if (!chain) return fail(chain.error());
         const SigningKey* key = signing_key_of(state);
         if (auto started = chain->add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started",
-                                            std::nullopt, key);
+                                            std::nullopt, key, clock);
             !started)
             return fail(started.error());
 
@@ -70,7 +70,7 @@ struct FullScan {
                 results.push_back(failure_result(directory, outcome.error()));
                 continue;
             }
-            if (auto recorded = record_directory(state, directory.id, *outcome); !recorded)
+            if (auto recorded = record_directory(state, directory.id, *outcome, clock); !recorded)
                 return fail(recorded.error());
             const ScanResult& result = outcome->result;
             if (result.status == IntegrityStatus::Compromised) {
@@ -81,7 +81,7 @@ struct FullScan {
                 };
                 if (auto alert = chain->add_event(EventType::SecurityAlert, Severity::Critical,
                                                   "Integrity violation detected in: " + directory.path,
-                                                  std::move(data), key);
+                                                  std::move(data), key, clock);
                     !alert)
                     return fail(alert.error());
                 compromised = true;
@@ -103,7 +103,7 @@ struct FullScan {
                               std::to_string(total_files) + " total files";
         if (auto completed = chain->add_event(EventType::ScanCompleted,
                                               compromised || any_failed ? Severity::Warning : Severity::Info,
-                                              std::move(message), std::move(data), key);
+                                              std::move(message), std::move(data), key, clock);
             !completed)
             return fail(completed.error());
         return results;
@@ -144,7 +144,7 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         auto outcome = scan_protected_path(ScanConfig::standard(state.settings.exclude_patterns), directory,
                                            previous_manifest(state, *id));
         if (!outcome) return error_reply(outcome.error());
-        if (auto recorded = record_directory(state, *id, *outcome); !recorded) return error_reply(recorded.error());
+        if (auto recorded = record_directory(state, *id, *outcome, context.ports.clock); !recorded) return error_reply(recorded.error());
         result = std::move(outcome->result);
     }
     return CommandReply::success(result.to_json());

@@ -30,7 +30,7 @@ CommandReply update_settings_command(const CommandArgs& args, CommandContext& co
         auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
         if (!chain) return error_reply(chain.error());
         auto appended = chain->add_event(EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt,
-                                         signing_key_of(state));
+                                         signing_key_of(state), context.ports.clock);
         if (!appended) return error_reply(appended.error());
     }
     return CommandReply::success("null");

@@ -3,22 +3,52 @@
 #include "commands/shared_state.h"
 #include "core/crypto/random.h"
 #include "core/events/event_chain.h"
+#include "core/protect/key_file_protection.h"
+#include "core/storage/user_folders.h"
 
 namespace oh {
 
-std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& diagnostics) {
+namespace {
+
+constexpr const char* kSigningKeyFile = "signing_key.bin";
+
+// What to do when the stored signing key can no longer be unlocked, which
+// otherwise stops every start the same way: the data-protection key it was
+// made under is gone or was replaced (a new account, a restored home folder
+// without the configuration folder).
+std::string lost_key_advice() {
+    const auto data_dir = find_data_directory();
+    const auto key_folder = protection_key_folder();
+    const std::string signing_key =
+        data_dir ? (*data_dir / kSigningKeyFile).string() : std::string(kSigningKeyFile);
+    const std::string protection_key = key_folder ? (*key_folder / KeyFileDataProtection::kKeyFileName).string()
+                                                  : std::string(KeyFileDataProtection::kKeyFileName);
+    return "The signing key " + signing_key + " cannot be unlocked: the data-protection key " + protection_key +
+           " it was protected with is missing or was replaced. To start with a new signing key, move " +
+           signing_key + " away; events recorded before then will fail their signature check.";
+}
+
+std::unexpected<int> report_failed_load(std::ostream& diagnostics, const std::string& error_text) {
+    diagnostics << "Failed to initialize app state: " << error_text << '\n' << std::flush;
+    return std::unexpected(kStartupFailureExitStatus);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& diagnostics, Clock& clock) {
     // A random source that fails (a new signing key needs one) is as fatal as a
     // load that fails, and must end the same way rather than abort the process.
     Result<AppState> loaded = fail(AppError::io(""));
     try {
-        loaded = AppState::load();
+        loaded = AppState::load_exclusive();
     } catch (const RandomSourceError& error) {
-        diagnostics << "Failed to initialize app state: " << error.what() << '\n' << std::flush;
-        return std::unexpected(kStartupFailureExitStatus);
+        return report_failed_load(diagnostics, error.what());
     }
     if (!loaded) {
-        diagnostics << "Failed to initialize app state: " << loaded.error().debug() << '\n' << std::flush;
-        return std::unexpected(kStartupFailureExitStatus);
+        auto reported = report_failed_load(diagnostics, loaded.error().debug());
+        if (loaded.error() == AppError::crypto(std::string(kUnprotectFailed)))
+            diagnostics << lost_key_advice() << '\n' << std::flush;
+        return reported;
     }
     // Taken before the state is shared; the only event written outside a command.
     const std::filesystem::path data_dir = loaded->data_dir;
@@ -30,7 +60,7 @@ std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& d
     try {
         if (auto chain = EventChain::load(data_dir, max_events)) {
             (void)chain->add_event(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
-                                   nlohmann::json{{"version", "1.0.0"}}, key.get());
+                                   nlohmann::json{{"version", "1.0.0"}}, key.get(), clock);
         }
     } catch (const RandomSourceError&) {
         // The event's id could not be made: the start goes on without it.

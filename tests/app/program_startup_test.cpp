@@ -66,6 +66,19 @@ TEST_F(ProgramStartup, AStateThatCannotBeLoadedStopsFirst) {
     EXPECT_FALSE(fs::exists(data_dir() / "event_chain.json"));
 }
 
+TEST_F(ProgramStartup, ASecondProgramOnTheSameDataFolderStopsFirst) {
+    ProgramSteps running(ProgramOptions{});
+    std::ostringstream first;
+    ASSERT_TRUE(running.start_state(first)) << first.str();
+
+    ProgramSteps second(ProgramOptions{});
+    std::ostringstream diagnostics;
+    EXPECT_EQ(run_startup(second, diagnostics), 101);
+    EXPECT_EQ(diagnostics.str(), "Failed to initialize app state: Storage(\"Data directory is in use by another "
+                                 "running instance: " + data_dir().string() + "\")\n");
+    EXPECT_EQ(chain().size(), 1u) << "the refused start recorded an event";
+}
+
 TEST(ProgramOptions, AutomationOnlyWithItsFlag) {
     char program[] = "ostrivan-halvek", flag[] = "--automation", other[] = "--automationx";
     char* with_flag[] = {program, flag};

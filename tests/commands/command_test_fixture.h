@@ -25,6 +25,7 @@
 #include "commands/ports.h"
 #include "commands/shared_state.h"
 #include "core/events/event_chain.h"
+#include "core/fixed_clock.h"
 
 namespace oh::testing {
 
@@ -96,12 +97,6 @@ public:
         requests.emplace_back(url, json_body);
         return answer;
     }
-};
-
-class FixedClock final : public Clock {
-public:
-    DateTime time = DateTime::from_civil(2026, 1, 14, 10, 23, 45, 123456789);
-    DateTime now() override { return time; }
 };
 
 class FolderAt final : public AppDataFolder {

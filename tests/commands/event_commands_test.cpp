@@ -12,7 +12,7 @@ protected:
         ASSERT_TRUE(chain);
         for (int i = 0; i < count; ++i)
             ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "event " + std::to_string(i),
-                                         std::nullopt, state().signing_key.get()));
+                                         std::nullopt, state().signing_key.get(), clock_));
     }
 };
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands/command_test_fixture.h"
 #include "commands/integrity_report.h"
@@ -154,6 +156,25 @@ TEST_F(ReportTest, WriteFailureIsTheSystemTextAlone) {
     EXPECT_EQ(error_of("export_report", {{"format", "json"}}), "Is a directory (os error 21)");
     dialogs_.save_answer = (root_ / "missing" / "r.txt").string();
     EXPECT_EQ(error_of("export_report", {{"format", "txt"}}), "No such file or directory (os error 2)");
+}
+
+// The save dialog lists FIFOs and devices too. Writing to one would block the
+// worker under the shared hold until some reader came, and every later writer
+// behind it; each is refused at once and the hold is given back.
+TEST_F(ReportTest, SpecialFileTargetIsRefusedAtOnceAndTheLockIsReleased) {
+    alarm(20);
+    ASSERT_EQ(::mkfifo(target_.c_str(), 0644), 0);
+    const fs::path link = root_ / "out" / "link-to-fifo";
+    fs::create_symlink(target_, link);
+    for (const fs::path& chosen : {target_, link, fs::path("/dev/null")}) {
+        SCOPED_TRACE(chosen.string());
+        dialogs_.save_answer = chosen.string();
+        EXPECT_EQ(error_of("export_report", {{"format", "json"}}), "Operation not supported (os error 95)");
+        // A writer gets the lock right after.
+        ExclusiveGuard writer(shared_->lock);
+    }
+    alarm(0);
+    EXPECT_EQ(fs::status(target_).type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class StateQueryTest : public CommandTest {};
 
 TEST_F(StateQueryTest, InitializeOnFirstStart) {
     ASSERT_TRUE(EventChain::load(data_dir_, 10000)->add_event(EventType::AppStart, Severity::Info,
-                                                              "Ostrivan Halvek started", nlohmann::json{{"version", "1.0.0"}}));
+                                                              "Ostrivan Halvek started", nlohmann::json{{"version", "1.0.0"}}, nullptr, clock_));
     nlohmann::json reply = ok("initialize");
     EXPECT_EQ(reply["summary"], nlohmann::json::parse(R"({"total_paths":0,"total_files":0,"verified_paths":0,
         "compromised_paths":0,"unknown_paths":0,"overall_status":"unknown"})"));
@@ -67,7 +67,7 @@ TEST_F(StateQueryTest, InitializeKeysComeInContractOrder) {
 TEST_F(StateQueryTest, RecentEventsAreTheNewestTenNewestFirst) {
     auto chain = EventChain::load(data_dir_, 10000);
     for (int i = 0; i < 25; ++i)
-        ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "event " + std::to_string(i), std::nullopt));
+        ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "event " + std::to_string(i), std::nullopt, nullptr, clock_));
     nlohmann::json events = ok("initialize")["recent_events"];
     ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[0]["message"], "event 24");

@@ -68,7 +68,7 @@ protected:
         sandbox_ = new Sandbox("bridge");
         for (const auto& [key, value] : sandbox_->environment()) ::setenv(key.c_str(), value.c_str(), 1);
         std::ostringstream diagnostics;
-        auto started = oh::start_app_state(diagnostics);
+        auto started = oh::start_app_state(diagnostics, clock_);
         ASSERT_TRUE(started.has_value()) << diagnostics.str();
         state_ = new std::shared_ptr<oh::SharedState>(std::move(*started));
         dispatcher_ = new oh::Dispatcher(*state_, oh::Ports{dialogs_, http_, clock_, app_data_});

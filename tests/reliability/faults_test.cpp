@@ -30,14 +30,21 @@ using namespace oh::reliability;
 
 std::string os_error(int number) { return oh::AppError::from_errno(number).display(); }
 
-// Every file below `folder` with its bytes; folders as "<dir>".
+// Every file below `folder` with its bytes; folders as "<dir>", FIFOs as "<fifo>".
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
-        files[name] = entry.is_directory() ? "<dir>" : read_bytes(entry.path());
+        files[name] = entry.is_directory() ? "<dir>" : entry.is_fifo() ? "<fifo>" : read_bytes(entry.path());
     }
     return files;
+}
+
+constexpr const char* kNotRegular = "Io(\"Operation not supported (os error 95)\")";
+
+void replace_by_fifo(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
 }
 
 class Faults : public ::testing::Test {
@@ -109,6 +116,13 @@ TEST_F(Faults, StartRefusesDataFilesItCannotReadAndChangesNone) {
          "Io(\"Not a directory (os error 20)\")"},
         {"settings.json that is not UTF-8", [&] { write_bytes(data / "settings.json", "\xff"); },
          "Io(\"stream did not contain valid UTF-8\")"},
+        // A FIFO would block the open until a writer came; a start must end instead.
+        {"a FIFO in place of settings.json", [&] { replace_by_fifo(data / "settings.json"); }, kNotRegular},
+        {"a FIFO in place of protected_paths.json", [&] { replace_by_fifo(data / "protected_paths.json"); },
+         kNotRegular},
+        {"a FIFO in place of a manifest", [&] { replace_by_fifo(data / "manifests" / (id + ".json")); },
+         kNotRegular},
+        {"a FIFO in place of signing_key.bin", [&] { replace_by_fifo(data / "signing_key.bin"); }, kNotRegular},
     };
     const fs::path pristine = sandbox_.root() / "pristine";
     fs::copy(data, pristine, fs::copy_options::recursive);
@@ -324,6 +338,103 @@ TEST_F(Faults, FifoAndDeviceNodeInATreeGiveHashErrorLinesAndNoHang) {
             << errors;
     }
     expect_clean_start();
+}
+
+}  // namespace
+
+namespace {
+
+// Two processes on one data folder: each would save its own state over the
+// other's, and the chain would keep one writer's appends. The second start is
+// refused while the first runs, changes nothing, and the first loses nothing.
+TEST_F(Faults, SecondProcessOnOneDataFolderIsRefusedAndNothingIsLost) {
+    constexpr int kFolders = 30;
+    std::vector<fs::path> trees;
+    for (int i = 0; i < kFolders; ++i) trees.push_back(make_tree("t" + std::to_string(i), 1));
+
+    HostProcess first(sandbox_);
+    for (int i = 0; i < kFolders; ++i) {
+        if (i == kFolders / 2) {
+            // A start while the first host runs: the program's own start and the
+            // test host's take the same lock.
+            const auto before = snapshot(sandbox_.data_dir());
+            HostProcess second(sandbox_);
+            std::string output, errors;
+            EXPECT_EQ(second.finish(&output, &errors), 101);
+            EXPECT_EQ(output, "");
+            EXPECT_EQ(errors, "Failed to initialize app state: Storage(\"Data directory is in use by another running "
+                              "instance: " + sandbox_.data_dir().string() + "\")\n");
+            EXPECT_EQ(snapshot(sandbox_.data_dir()), before) << "the refused start changed the data folder";
+        }
+        auto added = first.call("add_protected_path", {{"path", trees[i].string()}});
+        ASSERT_TRUE(added.has_value()) << first.errors_so_far();
+        ASSERT_EQ((*added)["ok"], true) << *added;
+    }
+    EXPECT_EQ(first.finish(), 0);
+
+    // Once the first has ended, a start goes ahead and finds every change.
+    HostProcess after(sandbox_);
+    auto paths = after.call("get_protected_paths");
+    ASSERT_TRUE(paths.has_value()) << after.errors_so_far();
+    EXPECT_EQ((*paths)["value"].size(), static_cast<size_t>(kFolders));
+    auto events = after.call("get_events", {{"limit", 1000}});
+    ASSERT_TRUE(events.has_value());
+    // One start event each for the first host and this one; none for the refused start.
+    EXPECT_EQ((*events)["value"]["stats"]["event_counts"], (json{{"AppStart", 2}, {"PathAdded", kFolders}}))
+        << *events;
+    auto verified = after.call("verify_event_chain");
+    ASSERT_TRUE(verified.has_value());
+    EXPECT_EQ((*verified)["value"]["valid"], true) << *verified;
+    EXPECT_EQ(after.finish(), 0);
+}
+
+// The save dialog lists FIFOs. Each export to one is refused at once with the
+// system's text, and the shared hold is given back, so a writer that comes next
+// is served; the FIFO is left as it was.
+TEST_F(Faults, FifoAsTheExportTargetIsRefusedWithoutHangingAndReleasesTheLock) {
+    const fs::path fifo = sandbox_.root() / "report.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    sandbox_.set("OSTRIVAN_TEST_SAVE_PATH", fifo.string());
+    const fs::path tree = make_tree("tree", 2);
+
+    HostProcess host(sandbox_);
+    for (const char* format : {"json", "txt"}) {
+        SCOPED_TRACE(format);
+        auto exported = host.call("export_report", {{"format", format}});
+        ASSERT_TRUE(exported.has_value()) << "the export hung on a FIFO";
+        EXPECT_EQ((*exported)["ok"], false);
+        EXPECT_EQ((*exported)["error"], "Operation not supported (os error 95)");
+    }
+    // An exclusive command right after: it would wait forever behind a hung export.
+    ASSERT_TRUE(host.send({{"id", 1}, {"cmd", "add_protected_path"}, {"args", {{"path", tree.string()}}}}));
+    auto added = host.reply(std::chrono::seconds(20));
+    ASSERT_TRUE(added.has_value()) << "the state lock was not released";
+    EXPECT_EQ((*added)["ok"], true) << *added;
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    expect_clean_start();
+}
+
+// A FIFO that takes a data file's place while the program runs: reading it
+// (the chain before an append, a state file before a save) answers at once.
+TEST_F(Faults, FifoInPlaceOfTheChainWhileRunningAnswersWithoutHanging) {
+    const fs::path tree = make_tree("tree", 2);
+    HostProcess host(sandbox_);
+    ASSERT_EQ((*host.call("get_protected_paths"))["ok"], true);
+    replace_by_fifo(sandbox_.data_dir() / "event_chain.json");
+    for (const char* command : {"verify_event_chain", "get_events", "initialize"}) {
+        SCOPED_TRACE(command);
+        auto reply = host.call(command);
+        ASSERT_TRUE(reply.has_value()) << "hung on the FIFO";
+        EXPECT_EQ((*reply)["ok"], false);
+        EXPECT_EQ((*reply)["error"], "IO error: Operation not supported (os error 95)");
+    }
+    // The directory is added and saved before its event fails to be recorded.
+    auto added = host.call("add_protected_path", {{"path", tree.string()}});
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ((*added)["error"], "IO error: Operation not supported (os error 95)");
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(fs::status(sandbox_.data_dir() / "event_chain.json").type(), fs::file_type::fifo);
 }
 
 }  // namespace

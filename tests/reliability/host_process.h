@@ -70,6 +70,8 @@ public:
     const fs::path& root() const { return root_; }
     fs::path data_dir() const { return root_ / "share" / "ostrivan" / "OstrivanHalvek" / "data"; }
     const std::map<std::string, std::string>& environment() const { return environment_; }
+    // For the hosts started after this, e.g. the save dialog's answer.
+    void set(const std::string& variable, std::string value) { environment_[variable] = std::move(value); }
 
 private:
     fs::path root_;

@@ -7,6 +7,7 @@
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
 #include "core/io/atomic_file.h"
+#include "core/text/clock.h"
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -57,11 +58,12 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
 }
 
 Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity, std::string message,
-                                         std::optional<nlohmann::json> data, const SigningKey* signing_key) {
+                                         std::optional<nlohmann::json> data, const SigningKey* signing_key,
+                                         Clock& clock) {
     ChainEvent event;
     if (!events_.empty()) event.prev_hash = events_.back().hash;
     event.id = uuid_v4();
-    event.timestamp = DateTime::now();
+    event.timestamp = clock.now();
     event.sequence = events_.size();
     event.event_type = event_type;
     event.severity = severity;

@@ -4,7 +4,7 @@
 // load, appends and drop.
 //
 //   auto chain = EventChain::load(data_dir, settings.max_event_history);
-//   auto event = chain->add_event(EventType::PathAdded, Severity::Info, msg, data, key);
+//   auto event = chain->add_event(EventType::PathAdded, Severity::Info, msg, data, key, clock);
 //   ChainVerification check = chain->verify(key);
 #pragma once
 
@@ -23,6 +23,7 @@
 
 namespace oh {
 
+class Clock;
 class SigningKey;
 
 class EventChain {
@@ -38,12 +39,13 @@ public:
     // A chain in memory for the given file (nothing is read or written).
     EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events = {});
 
-    // Appends one event linked to the last one, signed when a key is given,
+    // Appends one event linked to the last one and stamped with the clock's time,
+    // signed when a key is given,
     // trims the oldest beyond max_events, and rewrites the file atomically.
     // Returns the appended event, even when trimming dropped it. On a failed
     // write the event stays in events() and the error is returned.
     Result<ChainEvent> add_event(EventType event_type, Severity severity, std::string message,
-                                 std::optional<nlohmann::json> data, const SigningKey* signing_key = nullptr);
+                                 std::optional<nlohmann::json> data, const SigningKey* signing_key, Clock& clock);
 
     // Recomputes every hash and checks every link; with a key, also checks
     // every event's signature against the key's public half (a missing one

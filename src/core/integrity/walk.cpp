@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/crypto/digest.h"
+#include "core/io/file_descriptor.h"
 #include "core/integrity/directory_walker.h"
 #include "core/integrity/exclusion.h"
 #include "core/text/utf8.h"
@@ -38,18 +39,6 @@ int open_entry(const WalkEntry& entry) {
 bool exceeds_size_limit(const ScanConfig& config, const struct stat& info) {
     return config.max_file_size && static_cast<uint64_t>(info.st_size) > *config.max_file_size;
 }
-
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // What one file gives: its digest and the metadata read after hashing; or that
 // it is left out for its size; or the error that keeps it from being hashed, or
@@ -84,7 +73,7 @@ HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
             return HashedFile{Outcome::TooLarge, {}, {}, {}};
         return failed(Outcome::HashError, std::move(error));
     }
-    OpenFile file(fd);
+    FileDescriptor file(fd);
     struct stat before {};
     if (fstat(file.get(), &before) != 0) return failed(Outcome::HashError, AppError::from_errno(errno));
     if (exceeds_size_limit(config, before)) return HashedFile{Outcome::TooLarge, {}, {}, {}};

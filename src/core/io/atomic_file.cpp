@@ -9,43 +9,13 @@
 #include <ctime>
 
 #include "core/io/os_path.h"
+#include "core/io/regular_file.h"
 #include "core/text/utf8.h"
 
 namespace oh {
 namespace {
 
-// Closes the descriptor on every way out unless released.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now so that a failing close (which can report a lost write) is seen.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-Result<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(AppError::from_errno(errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
+constexpr std::string_view kTemporaryMark = ".tmp-";
 
 // A name no other writer in this or another process picks at the same moment;
 // O_EXCL settles the rare collision.
@@ -53,15 +23,18 @@ std::string temporary_name(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+    return "." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1)) + "-" + std::to_string(now.tv_nsec);
+}
+
+bool is_decimal(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 Result<void> sync_folder(const std::filesystem::path& folder) {
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
-    const int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(AppError::from_errno(errno));
-    FileDescriptor folder_fd(fd);
+    FileDescriptor folder_fd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd.is_open()) return fail(AppError::from_errno(errno));
     // Some file systems cannot sync a folder; the rename is then as durable as they allow.
     if (::fsync(folder_fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
         return fail(AppError::from_errno(errno));
@@ -97,18 +70,46 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
     return sync_folder(folder);
 }
 
+bool is_temporary_file_name(std::string_view name) {
+    // "." <target> ".tmp-" <pid> "-" <counter> "-" <nanoseconds>
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+    std::string_view numbers = name.substr(mark + kTemporaryMark.size());
+    for (int part = 0; part < 2; ++part) {
+        const size_t dash = numbers.find('-');
+        if (dash == std::string_view::npos || !is_decimal(numbers.substr(0, dash))) return false;
+        numbers.remove_prefix(dash + 1);
+    }
+    return is_decimal(numbers);
+}
+
+Result<void> remove_stale_temporary_files(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    // A folder that is not there (yet) holds nothing to remove; what else is in
+    // its place is for the caller's own reading to report.
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return {};
+    if (error) return fail(AppError::from_errno(error.value()));
+    for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
+        if (error) return fail(AppError::from_errno(error.value()));
+        if (!is_temporary_file_name(listing->path().filename().native())) continue;
+        // Never follows a link, and leaves anything but a plain file alone.
+        std::error_code kind_error;
+        if (listing->is_symlink(kind_error) || !listing->is_regular_file(kind_error)) continue;
+        if (::unlink(listing->path().c_str()) != 0 && errno != ENOENT) return fail(AppError::from_errno(errno));
+    }
+    if (error) return fail(AppError::from_errno(error.value()));
+    return {};
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
-    auto name = os_path(path);
-    if (!name) return fail(name.error());
-    const int fd = ::open(*name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(AppError::from_errno(errno));
-    FileDescriptor file(fd);
+    Result<FileDescriptor> opened = open_regular_file(path, O_RDONLY);
+    if (!opened) return fail(std::move(opened.error()));
+    const FileDescriptor& file = *opened;
 
     std::string content;
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        content.reserve(static_cast<size_t>(info.st_size));
-    }
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
     char buffer[65'536];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);

@@ -20,7 +20,16 @@ namespace oh {
 // (minus the umask); use 0600 for secrets.
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
-// The whole content of the file at `path`.
+// Whether `name` is one that write_file_atomic gives its temporary files.
+bool is_temporary_file_name(std::string_view name);
+
+// Removes the temporary files that a crash in the middle of write_file_atomic
+// left in `folder` (plain files with such names only; a missing folder, or a
+// file in its place, holds none). Only for a folder that no other writer uses at the time.
+Result<void> remove_stale_temporary_files(const std::filesystem::path& folder);
+
+// The whole content of the regular file at `path` (see regular_file.h for what
+// else is refused).
 Result<std::string> read_file(const std::filesystem::path& path);
 
 // The whole content of a text file; content that is not valid UTF-8 fails as Io

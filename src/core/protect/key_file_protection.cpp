@@ -15,6 +15,7 @@
 
 #include "core/crypto/random.h"
 #include "core/io/atomic_file.h"
+#include "core/io/file_descriptor.h"
 
 namespace oh {
 namespace {
@@ -56,21 +57,21 @@ std::array<uint8_t, kMagic.size() + 1 + 4> associated_data(uid_t user_id) {
 
 // Reads the key file: a regular file of exactly 32 bytes.
 bool read_key(const std::filesystem::path& file, MasterKey& key) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    // Non-blocking, so that a FIFO in the key's place is refused rather than waited on.
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.is_open()) return false;
     struct stat info {};
-    bool ok =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize);
+    bool ok = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+              info.st_size == static_cast<off_t>(kKeySize);
     size_t filled = 0;
     while (ok && filled < kKeySize) {
-        const ssize_t count = ::read(fd, key.bytes.data() + filled, kKeySize - filled);
+        const ssize_t count = ::read(fd.get(), key.bytes.data() + filled, kKeySize - filled);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0)
             ok = false;
         else
             filled += static_cast<size_t>(count);
     }
-    ::close(fd);
     return ok;
 }
 

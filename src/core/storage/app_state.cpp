@@ -12,8 +12,10 @@
 #include "core/crypto/signing_key.h"
 #include "core/io/atomic_file.h"
 #include "core/protect/data_protection.h"
+#include "core/storage/data_folder_lock.h"
 #include "core/storage/manifest_names.h"
 #include "core/storage/user_folders.h"
+#include "core/text/clock.h"
 #include "core/text/debug_text.h"
 
 namespace oh {
@@ -76,6 +78,19 @@ Result<void> load_manifests(const std::filesystem::path& folder,
     return {};
 }
 
+// A hand-edited id that cannot name a manifest file would make the first scan of
+// its directory fail after the scan's other files were saved; refused here, the
+// start stops before anything is changed and the report names the id.
+Result<void> require_safe_ids(const std::vector<ProtectedPath>& paths) {
+    for (const ProtectedPath& path : paths) {
+        if (!is_safe_manifest_id(path.id)) {
+            return fail(AppError::storage("Protected directory id cannot name a manifest file: " +
+                                          debug_quoted(path.id)));
+        }
+    }
+    return {};
+}
+
 Result<std::shared_ptr<const SigningKey>> make_signing_key(const std::filesystem::path& file) {
     std::array<uint8_t, SigningKey::kSeedSize> seed{};
     fill_random(seed);  // throws when the random source fails: fatal at start-up
@@ -113,6 +128,22 @@ Result<AppState> AppState::load() {
     return load_from(*data_dir);
 }
 
+Result<AppState> AppState::load_exclusive() {
+    std::optional<std::filesystem::path> data_dir = find_data_directory();
+    if (!data_dir) return fail(AppError::storage("Failed to determine data directory"));
+    if (Result<void> created = create_folders(*data_dir); !created) return fail(std::move(created.error()));
+    Result<DataFolderLock> lock = DataFolderLock::acquire(*data_dir);
+    if (!lock) return fail(std::move(lock.error()));
+    // Only the lock holder writes here, so what a crash left behind is nobody's.
+    for (const auto& folder : {*data_dir, *data_dir / kManifestsFolder}) {
+        if (Result<void> removed = remove_stale_temporary_files(folder); !removed)
+            return fail(std::move(removed.error()));
+    }
+    Result<AppState> state = load_from(*data_dir);
+    if (state) state->data_dir_lock = std::make_shared<const DataFolderLock>(std::move(*lock));
+    return state;
+}
+
 Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
     if (Result<void> created = create_folders(data_dir); !created) return fail(std::move(created.error()));
 
@@ -124,6 +155,7 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
         if (!text) return fail(std::move(text.error()));
         Result<std::vector<ProtectedPath>> paths = ProtectedPath::list_from_json(*text);
         if (!paths) return fail(std::move(paths.error()));
+        if (Result<void> safe = require_safe_ids(*paths); !safe) return fail(std::move(safe.error()));
         state.protected_paths = std::move(*paths);
     }
     if (const auto file = data_dir / kSettingsFile; metadata_readable(file)) {
@@ -175,7 +207,7 @@ Result<void> AppState::save() const {
     return {};
 }
 
-Result<ProtectedPath> AppState::add_protected_path(const std::string& path) {
+Result<ProtectedPath> AppState::add_protected_path(const std::string& path, Clock& clock) {
     struct stat info {};
     if (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0) {
         return fail(AppError::path_not_found(path));
@@ -187,7 +219,7 @@ Result<ProtectedPath> AppState::add_protected_path(const std::string& path) {
     ProtectedPath entry;
     entry.id = uuid_v4();
     entry.path = path;
-    entry.added_at = DateTime::now();
+    entry.added_at = clock.now();
     entry.last_scan = std::nullopt;
     entry.file_count = 0;
     entry.status = IntegrityStatus::Unknown;
@@ -207,11 +239,12 @@ Result<void> AppState::remove_protected_path(const std::string& id) {
 }
 
 Result<void> AppState::record_scan_result(const std::string& id, uint64_t file_count,
-                                          std::optional<std::string> merkle_root, IntegrityStatus status) {
+                                          std::optional<std::string> merkle_root, IntegrityStatus status,
+                                          Clock& clock) {
     auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
                               [&](const ProtectedPath& p) { return p.id == id; });
     if (found == protected_paths.end()) return {};
-    found->last_scan = DateTime::now();
+    found->last_scan = clock.now();
     found->file_count = file_count;
     found->merkle_root = std::move(merkle_root);
     found->status = status;

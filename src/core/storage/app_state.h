@@ -3,7 +3,8 @@
 // in memory only (overall status, time of the last scan, chain validity).
 //
 // load() builds it from the data directory (creating the directory, and the
-// signing key on first start); save() writes protected_paths.json,
+// signing key on first start; a protected directory whose id could not name its
+// manifest file is refused there, before anything is changed); save() writes protected_paths.json,
 // settings.json and one manifests/<id>.json per manifest, each file replaced
 // atomically. The changing operations save after every change and keep the
 // change in memory when the save fails. All of it runs under the command
@@ -24,6 +25,8 @@
 
 namespace oh {
 
+class Clock;
+class DataFolderLock;
 class SigningKey;
 
 struct AppState {
@@ -39,28 +42,36 @@ struct AppState {
     // Absent when signing_key.bin holds a secret of the wrong length; events are
     // then stored unsigned. Shared by copies of the state; never replaced.
     std::shared_ptr<const SigningKey> signing_key;
+    // Held by the program's state (load_exclusive) for as long as it or a copy
+    // lives; empty otherwise.
+    std::shared_ptr<const DataFolderLock> data_dir_lock;
 
     // The state of the user's data directory; Storage "Failed to determine data
     // directory" when the user folders cannot be found.
     static Result<AppState> load();
     // The same for a given data directory.
     static Result<AppState> load_from(const std::filesystem::path& data_dir);
+    // The program's load: the user's data directory, locked against a second
+    // instance before anything in it is read (see data_folder_lock.h), with the
+    // temporary files of an interrupted save removed. Storage
+    // kDataDirectoryInUse when another process holds it.
+    static Result<AppState> load_exclusive();
 
     Result<void> save() const;
 
     // The path text is stored exactly as given. PathNotFound (the text) when it
     // cannot be examined; InvalidOperation "Path already protected" when the same
-    // text is protected already.
-    Result<ProtectedPath> add_protected_path(const std::string& path);
+    // text is protected already. `added_at` is read from the clock.
+    Result<ProtectedPath> add_protected_path(const std::string& path, Clock& clock);
 
     // Removes every directory with this id and its in-memory manifest;
     // PathNotFound (the id) when there is none.
     Result<void> remove_protected_path(const std::string& id);
 
     // Records a scan on the first directory with this id and saves; an unknown
-    // id changes nothing and succeeds.
+    // id changes nothing and succeeds. `last_scan` is read from the clock.
     Result<void> record_scan_result(const std::string& id, uint64_t file_count,
-                                    std::optional<std::string> merkle_root, IntegrityStatus status);
+                                    std::optional<std::string> merkle_root, IntegrityStatus status, Clock& clock);
 };
 
 }  // namespace oh

@@ -12,6 +12,7 @@
 
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
+#include "core/fixed_clock.h"
 
 namespace oh {
 namespace {
@@ -64,7 +65,7 @@ protected:
         std::vector<ChainEvent> appended;
         for (int i = 0; i < count; ++i) {
             auto event = chain.add_event(EventType::Info, Severity::Info, "event " + std::to_string(i),
-                                         json{{"n", i}}, key);
+                                         json{{"n", i}}, key, clock_);
             EXPECT_TRUE(event.has_value()) << event.error().display();
             if (event) appended.push_back(*event);
         }
@@ -72,6 +73,7 @@ protected:
     }
 
     fs::path dir_;
+    testing::FixedClock clock_;
 };
 
 std::vector<uint64_t> sequences(const EventChain& chain) {
@@ -91,7 +93,7 @@ TEST_F(EventChainTest, LoadingAMissingFileGivesAnEmptyChainAndCreatesNothing) {
 TEST_F(EventChainTest, FirstAppendCreatesTheFileWithOneUnsignedGenesisEvent) {
     EventChain chain = load();
     auto event = chain.add_event(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
-                                 json{{"version", "1.0.0"}});
+                                 json{{"version", "1.0.0"}}, nullptr, clock_);
     ASSERT_TRUE(event.has_value()) << event.error().display();
 
     EXPECT_EQ(event->sequence, 0u);
@@ -135,7 +137,7 @@ TEST_F(EventChainTest, AppendsLinkToEachOtherAndEachRewritesTheFile) {
 
     // A new load continues the chain from the stored last hash.
     EventChain reloaded = load();
-    auto fourth = reloaded.add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started", std::nullopt);
+    auto fourth = reloaded.add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started", std::nullopt, nullptr, clock_);
     ASSERT_TRUE(fourth.has_value());
     EXPECT_EQ(fourth->sequence, 3u);
     EXPECT_EQ(fourth->prev_hash, appended[2].hash);
@@ -149,12 +151,12 @@ TEST_F(EventChainTest, TrimmingKeepsTheNewestEventsUpToTheLimit) {
 
     EventChain chain = load(3);
     const std::string second_hash = chain.events()[1].hash;
-    auto at_limit = chain.add_event(EventType::Info, Severity::Info, "fourth", std::nullopt);
+    auto at_limit = chain.add_event(EventType::Info, Severity::Info, "fourth", std::nullopt, nullptr, clock_);
     ASSERT_TRUE(at_limit.has_value());
     EXPECT_EQ(at_limit->sequence, 3u);
     EXPECT_EQ(sequences(load(3)), (std::vector<uint64_t>{1, 2, 3}));
 
-    auto again = chain.add_event(EventType::Info, Severity::Info, "fifth", std::nullopt);
+    auto again = chain.add_event(EventType::Info, Severity::Info, "fifth", std::nullopt, nullptr, clock_);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->sequence, 3u);  // the count before the append, which stays at the limit
     EventChain trimmed = load(3);
@@ -167,7 +169,7 @@ TEST_F(EventChainTest, TrimmingKeepsTheNewestEventsUpToTheLimit) {
 TEST_F(EventChainTest, ALimitOfZeroKeepsNothingButStillReturnsTheEvent) {
     EventChain chain = load(0);
     for (int i = 0; i < 2; ++i) {
-        auto event = chain.add_event(EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt);
+        auto event = chain.add_event(EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt, nullptr, clock_);
         ASSERT_TRUE(event.has_value());
         EXPECT_EQ(event->sequence, 0u);
         EXPECT_FALSE(event->prev_hash);
@@ -200,7 +202,7 @@ TEST_F(EventChainTest, SignedEventsCarryAnEd25519SignatureOverTheHexHash) {
 
 TEST_F(EventChainTest, NullDataIsStoredAsAbsentSoItStillVerifies) {
     EventChain chain = load();
-    auto event = chain.add_event(EventType::Info, Severity::Info, "no data", json(nullptr));
+    auto event = chain.add_event(EventType::Info, Severity::Info, "no data", json(nullptr), nullptr, clock_);
     ASSERT_TRUE(event.has_value());
     EXPECT_FALSE(event->data);
     EXPECT_TRUE(load().verify().valid);
@@ -211,7 +213,7 @@ TEST_F(EventChainTest, DataKeysAreStoredInByteOrder) {
     data["path"] = "/home/u/docs";
     data["id"] = "p1";
     EventChain chain = load();
-    ASSERT_TRUE(chain.add_event(EventType::PathRemoved, Severity::Info, "Removed protected path: /home/u/docs", data));
+    ASSERT_TRUE(chain.add_event(EventType::PathRemoved, Severity::Info, "Removed protected path: /home/u/docs", data, nullptr, clock_));
     const std::string text = read_chain_file();
     EXPECT_NE(text.find("\"data\": {\n      \"id\": \"p1\",\n      \"path\": \"/home/u/docs\"\n    },"),
               std::string::npos)
@@ -229,7 +231,7 @@ TEST_F(EventChainTest, DataOfEveryKindReadsBackAsItWasHashed) {
     })");
     EventChain chain = load();
     auto event = chain.add_event(EventType::ScanCompleted, Severity::Warning, "Scan completed: 1 paths, 2 total files",
-                                 data);
+                                 data, nullptr, clock_);
     ASSERT_TRUE(event.has_value());
     EventChain reloaded = load();
     ASSERT_EQ(reloaded.events().size(), 1u);
@@ -241,7 +243,7 @@ TEST_F(EventChainTest, DataOfEveryKindReadsBackAsItWasHashed) {
 TEST_F(EventChainTest, BytesThatAreNotUtf8AreReplacedSoTheChainStaysReadable) {
     EventChain chain = load();
     auto event = chain.add_event(EventType::PathAdded, Severity::Info, "Added protected path: /tmp/bad\xff",
-                                 json{{"path", "/tmp/bad\xff"}, {"k\xfe", 1}});
+                                 json{{"path", "/tmp/bad\xff"}, {"k\xfe", 1}}, nullptr, clock_);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->message, "Added protected path: /tmp/bad\xEF\xBF\xBD");
     EXPECT_EQ(event->data, (json{{"path", "/tmp/bad\xEF\xBF\xBD"}, {"k\xEF\xBF\xBD", 1}}));
@@ -256,7 +258,7 @@ TEST_F(EventChainTest, AFailedWriteReturnsTheErrorAndKeepsTheEventInMemory) {
     std::ofstream(not_a_folder) << "x";
     auto chain = EventChain::load(not_a_folder, 10);
     ASSERT_TRUE(chain.has_value());
-    auto event = chain->add_event(EventType::Info, Severity::Info, "lost", std::nullopt);
+    auto event = chain->add_event(EventType::Info, Severity::Info, "lost", std::nullopt, nullptr, clock_);
     ASSERT_FALSE(event.has_value());
     EXPECT_EQ(event.error().kind(), AppError::Kind::Io);
     EXPECT_NE(event.error().message().find("(os error 20)"), std::string::npos) << event.error().message();

@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "core/crypto/signing_key.h"
+#include "core/fixed_clock.h"
 #include "core/protect/data_protection.h"
+#include "core/storage/data_folder_lock.h"
 #include "core/storage/user_environment.h"
 
 namespace oh {
@@ -62,6 +64,7 @@ protected:
 
     UserEnvironment environment;
     TempTree protected_tree;
+    testing::FixedClock clock_;
 };
 
 TEST_F(AppStateTest, FirstStartCreatesOnlyTheDataDirectoryAndTheSigningKey) {
@@ -208,35 +211,36 @@ TEST_F(AppStateTest, AddProtectedPathChecksExistenceFirstThenDuplicates) {
     const std::string dir = protected_tree.make_directory("Data");
     protected_tree.make_directory("data");
 
-    Result<ProtectedPath> added = state.add_protected_path(dir);
+    Result<ProtectedPath> added = state.add_protected_path(dir, clock_);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->path, dir);
     EXPECT_EQ(added->id.size(), 36u);
+    EXPECT_EQ(added->added_at, clock_.time);
     EXPECT_EQ(added->file_count, 0u);
     EXPECT_EQ(added->status, IntegrityStatus::Unknown);
     EXPECT_FALSE(added->last_scan.has_value());
     EXPECT_FALSE(added->merkle_root.has_value());
     EXPECT_EQ(read(data_dir() / "protected_paths.json"), ProtectedPath::list_to_json_pretty({*added}));
 
-    EXPECT_EQ(state.add_protected_path(dir).error().display(), "Invalid operation: Path already protected");
+    EXPECT_EQ(state.add_protected_path(dir, clock_).error().display(), "Invalid operation: Path already protected");
     // No normalisation: another case, a trailing separator and a file are other paths.
-    EXPECT_TRUE(state.add_protected_path(protected_tree.path("data")).has_value());
-    EXPECT_TRUE(state.add_protected_path(dir + "/").has_value());
-    EXPECT_TRUE(state.add_protected_path(protected_tree.write("file.txt", "f")).has_value());
+    EXPECT_TRUE(state.add_protected_path(protected_tree.path("data"), clock_).has_value());
+    EXPECT_TRUE(state.add_protected_path(dir + "/", clock_).has_value());
+    EXPECT_TRUE(state.add_protected_path(protected_tree.write("file.txt", "f"), clock_).has_value());
     EXPECT_EQ(state.protected_paths.size(), 4u);
 
     fs::remove(dir);
-    EXPECT_EQ(state.add_protected_path(dir).error().display(), "Path not found: " + dir);
+    EXPECT_EQ(state.add_protected_path(dir, clock_).error().display(), "Path not found: " + dir);
     const std::string with_nul = protected_tree.root() + std::string("\0x", 2);
-    EXPECT_EQ(state.add_protected_path(with_nul).error(), AppError::path_not_found(with_nul));
+    EXPECT_EQ(state.add_protected_path(with_nul, clock_).error(), AppError::path_not_found(with_nul));
     EXPECT_EQ(state.protected_paths.size(), 4u);
 }
 
 TEST_F(AppStateTest, RemovedDirectorysManifestComesBackAtTheNextLoad) {
     AppState state = load_ok();
-    ProtectedPath added = *state.add_protected_path(protected_tree.root());
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt")};
-    ASSERT_TRUE(state.record_scan_result(added.id, 1, "root", IntegrityStatus::Verified).has_value());
+    ASSERT_TRUE(state.record_scan_result(added.id, 1, "root", IntegrityStatus::Verified, clock_).has_value());
 
     ASSERT_TRUE(state.remove_protected_path(added.id).has_value());
     EXPECT_TRUE(state.protected_paths.empty());
@@ -252,21 +256,21 @@ TEST_F(AppStateTest, RemovedDirectorysManifestComesBackAtTheNextLoad) {
 TEST_F(AppStateTest, RecordScanResultUpdatesTheFirstMatchAndSaves) {
     AppState state = load_ok();
     // Recording for an id that is not protected writes nothing at all.
-    ASSERT_TRUE(state.record_scan_result("nobody", 3, "r", IntegrityStatus::Compromised).has_value());
+    ASSERT_TRUE(state.record_scan_result("nobody", 3, "r", IntegrityStatus::Compromised, clock_).has_value());
     EXPECT_EQ(listing(data_dir()), (std::set<std::string>{"signing_key.bin"}));
 
-    ProtectedPath added = *state.add_protected_path(protected_tree.root());
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt"), file_entry("b.txt")};
-    const DateTime before = DateTime::now();
-    ASSERT_TRUE(state.record_scan_result(added.id, 2, "abc", IntegrityStatus::Compromised).has_value());
+    clock_.time = DateTime{1800000000, 7};
+    ASSERT_TRUE(state.record_scan_result(added.id, 2, "abc", IntegrityStatus::Compromised, clock_).has_value());
     const ProtectedPath& recorded = state.protected_paths.front();
     EXPECT_EQ(recorded.file_count, 2u);
     EXPECT_EQ(recorded.merkle_root, "abc");
     EXPECT_EQ(recorded.status, IntegrityStatus::Compromised);
     ASSERT_TRUE(recorded.last_scan.has_value());
-    EXPECT_GE(*recorded.last_scan, before);
+    EXPECT_EQ(recorded.last_scan, clock_.time);
 
-    ASSERT_TRUE(state.record_scan_result(added.id, 0, std::nullopt, IntegrityStatus::Verified).has_value());
+    ASSERT_TRUE(state.record_scan_result(added.id, 0, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
     AppState reloaded = load_ok();
     EXPECT_EQ(reloaded.protected_paths, state.protected_paths);
     EXPECT_FALSE(reloaded.protected_paths.front().merkle_root.has_value());
@@ -306,7 +310,7 @@ class AppStateInterruptedSave : public AppStateTest, public ::testing::WithParam
 TEST_P(AppStateInterruptedSave, LeavesEveryPreviousFileIntactAndParseable) {
     const Interruption& c = GetParam();
     AppState state = load_ok();
-    ProtectedPath added = *state.add_protected_path(protected_tree.root());
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("old.txt")};
     ASSERT_TRUE(state.save().has_value());
     const std::string old_paths = read(data_dir() / "protected_paths.json");
@@ -360,6 +364,130 @@ TEST_F(AppStateTest, SaveIntoAReadOnlyFolderKeepsTheOldFiles) {
     chmod(data_dir().c_str(), 0700);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(read(data_dir() / "settings.json"), Settings::defaults().to_json_pretty());
+}
+
+}  // namespace
+}  // namespace oh
+
+namespace oh {
+namespace {
+
+class ExclusiveLoadTest : public AppStateTest {};
+
+TEST_F(ExclusiveLoadTest, ASecondHolderIsRefusedUntilTheFirstStateIsGone) {
+    std::optional<AppState> first(AppState::load_exclusive().value());
+    ASSERT_NE(first->data_dir_lock, nullptr);
+    {
+        // A copy of the state shares the hold; the lock is the directory's, not the copy's.
+        AppState copy = *first;
+        Result<AppState> second = AppState::load_exclusive();
+        ASSERT_FALSE(second.has_value());
+        EXPECT_EQ(second.error(), AppError::storage(std::string(kDataDirectoryInUse) + data_dir().string()));
+        EXPECT_EQ(second.error().debug(),
+                  "Storage(\"Data directory is in use by another running instance: " + data_dir().string() + "\")");
+    }
+    EXPECT_FALSE(AppState::load_exclusive().has_value()) << "the copy's end released the lock";
+    // The lock adds no file to the folder.
+    EXPECT_EQ(listing(data_dir()), (std::set<std::string>{"signing_key.bin"}));
+    first.reset();
+    EXPECT_TRUE(AppState::load_exclusive().has_value());
+    // Loading without the lock (tools, tests) is not refused.
+    std::optional<AppState> held(AppState::load_exclusive().value());
+    EXPECT_TRUE(AppState::load_from(data_dir()).has_value());
+}
+
+TEST_F(ExclusiveLoadTest, RemovesTheTemporariesOfAnInterruptedSave) {
+    AppState state = load_ok();
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
+    state.manifests[added.id] = {file_entry("a.txt")};
+    ASSERT_TRUE(state.save().has_value());
+    const auto saved = listing(data_dir());
+    // What a crash between the temporary write and the rename leaves behind.
+    write(data_dir() / ".settings.json.tmp-999-0-12345", "{\"half");
+    write(data_dir() / "manifests" / ("." + added.id + ".json.tmp-999-3-1"), "[");
+    write(data_dir() / "notes.tmp-1-2-3", "kept: not a name the writer gives");
+
+    AppState reloaded = AppState::load_exclusive().value();
+    std::set<std::string> expected = saved;
+    expected.insert("notes.tmp-1-2-3");
+    EXPECT_EQ(listing(data_dir()), expected);
+    EXPECT_EQ(reloaded.protected_paths, state.protected_paths);
+}
+
+TEST_F(ExclusiveLoadTest, AnotherHoldersTemporariesAreNotTouched) {
+    std::optional<AppState> first(AppState::load_exclusive().value());
+    write(data_dir() / ".settings.json.tmp-1-0-1", "in flight");
+    EXPECT_FALSE(AppState::load_exclusive().has_value());
+    EXPECT_TRUE(fs::exists(data_dir() / ".settings.json.tmp-1-0-1"));
+}
+
+// A hand-edited id that could not name a manifest file stops the load, before
+// any file is written, instead of failing the first scan after its other files
+// were saved.
+TEST_F(AppStateTest, UnsafeProtectedDirectoryIdsAreRefusedAtLoad) {
+    const struct {
+        const char* name;
+        std::string id;
+        std::string shown;  // in the message's debug form
+    } cases[] = {
+        {"empty", "", "\"\""},
+        {"point", ".", "\".\""},
+        {"two points", "..", "\"..\""},
+        {"slash", "../../x", "\"../../x\""},
+        {"backslash", "a\\b", "\"a\\\\b\""},
+        {"nul", std::string("a\0b", 3), "\"a\\0b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtectedPath safe{"5a3c8f1e-0000-4000-8000-000000000001", "/p", DateTime{1700000000, 0}, std::nullopt, 0,
+                           IntegrityStatus::Unknown, std::nullopt};
+        ProtectedPath unsafe = safe;
+        unsafe.id = c.id;
+        const std::string text = ProtectedPath::list_to_json_pretty({safe, unsafe});
+        write(data_dir() / "protected_paths.json", text);
+        const auto before = listing(data_dir());
+        Result<AppState> state = AppState::load_from(data_dir());
+        ASSERT_FALSE(state.has_value());
+        EXPECT_EQ(state.error().display(), "Storage error: Protected directory id cannot name a manifest file: " + c.shown);
+        EXPECT_EQ(read(data_dir() / "protected_paths.json"), text);
+        EXPECT_EQ(listing(data_dir()), before);
+    }
+}
+
+// A FIFO where a data file is expected is refused at once, never waited on.
+TEST_F(AppStateTest, FifoInPlaceOfADataFileFailsTheLoadWithoutBlocking) {
+    alarm(20);
+    for (const char* file : {"protected_paths.json", "settings.json", "manifests/m.json", "signing_key.bin"}) {
+        SCOPED_TRACE(file);
+        fs::remove_all(data_dir());
+        fs::create_directories(data_dir() / "manifests");
+        ASSERT_EQ(::mkfifo((data_dir() / file).c_str(), 0644), 0);
+        Result<AppState> state = AppState::load();
+        ASSERT_FALSE(state.has_value());
+        EXPECT_EQ(state.error(), AppError::io("Operation not supported (os error 95)"));
+    }
+    alarm(0);
+}
+
+// A FIFO that takes a state file's place while the program runs is not waited
+// on by the save either: the file is written anew in its place.
+TEST_F(AppStateTest, FifoInPlaceOfAStateFileIsReplacedBySaveWithoutBlocking) {
+    AppState state = load_ok();
+    ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
+    state.manifests[added.id] = {file_entry("a.txt")};
+    ASSERT_TRUE(state.save().has_value());
+    alarm(20);
+    for (const std::string& file :
+         std::vector<std::string>{"settings.json", "protected_paths.json", "manifests/" + added.id + ".json"}) {
+        SCOPED_TRACE(file);
+        const std::string saved = read(data_dir() / file);
+        fs::remove(data_dir() / file);
+        ASSERT_EQ(::mkfifo((data_dir() / file).c_str(), 0644), 0);
+        ASSERT_TRUE(state.save().has_value());
+        EXPECT_EQ(fs::status(data_dir() / file).type(), fs::file_type::regular);
+        EXPECT_EQ(read(data_dir() / file), saved);
+    }
+    alarm(0);
 }
 
 }  // namespace

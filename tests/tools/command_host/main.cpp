@@ -94,12 +94,14 @@ void handle_line(const std::string& line, Dispatcher& dispatcher, ReplyWriter& w
 }  // namespace
 
 int main() {
-    auto shared = start_app_state(std::cerr);
+    SystemClock clock;
+    // The same start as the program's, data directory lock included, so that a
+    // host started beside the program (or another host) is refused.
+    auto shared = start_app_state(std::cerr, clock);
     if (!shared) return shared.error();
 
     EnvironmentDialogs dialogs;
     CurlHttpClient http;
-    SystemClock clock;
     UserAppDataFolder app_data;
     Dispatcher dispatcher(*shared, Ports{dialogs, http, clock, app_data});
     ReplyWriter writer;

@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
         std::cerr << "page_server: " << error << '\n';
         return 1;
     }
-    auto shared = oh::start_app_state(std::cerr);
+    oh::SystemClock clock;
+    auto shared = oh::start_app_state(std::cerr, clock);
     if (!shared) return shared.error();
 
     oh::test::ScriptedDialogs dialogs;
     NoNetwork network;
-    oh::SystemClock clock;
     oh::UserAppDataFolder app_data;
     oh::Dispatcher dispatcher(*shared, oh::Ports{dialogs, network, clock, app_data});
 
