@@ -110,6 +110,16 @@ struct FullScan {
     }
 };
 
+// Never leaves the status at "scanning" once the scan has stopped, on every way
+// out, an exception (a failing random source, no memory) included; it runs
+// before the lock is let go.
+struct StatusReset {
+    FullScan& scan;
+    ~StatusReset() {
+        if (!scan.status_decided) scan.state.integrity_status = IntegrityStatus::Unknown;
+    }
+};
+
 }  // namespace
 
 CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context) {
@@ -118,12 +128,9 @@ CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context)
     {
         ExclusiveGuard guard(shared.lock);
         FullScan scan{shared.state, context.ports.clock};
+        const StatusReset reset{scan};
         auto outcome = scan.run();
-        if (!outcome) {
-            // Never leave the status at "scanning" once the scan has stopped.
-            if (!scan.status_decided) shared.state.integrity_status = IntegrityStatus::Unknown;
-            return error_reply(outcome.error());
-        }
+        if (!outcome) return error_reply(outcome.error());
         results = std::move(*outcome);
     }
     return CommandReply::success(ScanResult::list_to_json(results));
