@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 
-#include "commands/command_names.h"
 #include "commands/command_test_fixture.h"
 #include "commands/routing.h"
 #include "commands/state_lock.h"
@@ -27,11 +28,18 @@ struct Answer {
     }
 };
 
-TEST(CommandNames, MatchExactlyTheSeventeen) {
-    for (std::string_view name : kCommandNames) EXPECT_TRUE(is_command_name(name)) << name;
-    for (std::string_view name : {"Initialize", "scan_Path", "get_events ", "", "login2", "plugin:dialog|open",
-                                  "get_protected_paths_", "remove_protected_paths"})
-        EXPECT_FALSE(is_command_name(name)) << name;
+TEST(CommandNames, TheTableHoldsExactlyTheSeventeen) {
+    const std::set<std::string_view> expected = {
+        "initialize",      "get_protected_paths", "add_protected_path", "remove_protected_path",
+        "select_directory", "scan_path",          "scan_integrity",     "verify_file",
+        "get_file_tree",   "get_events",          "verify_event_chain", "get_settings",
+        "update_settings", "export_report",       "login",              "logout",
+        "check_login",
+    };
+    std::multiset<std::string_view> names;
+    for (const CommandEntry& entry : standard_commands()) names.insert(entry.name);
+    EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()), expected);
+    EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
 }
 
 class DispatchTest : public CommandTest {};
@@ -52,7 +60,7 @@ TEST_F(DispatchTest, RoutesCommandsPluginsAndUnknownNames) {
     };
     for (const Case& c : cases) {
         Answer answer;
-        route_command(*dispatcher_, c.name, CommandArgs{}, answer.responder);
+        route_page_call(*dispatcher_, PageCall{c.name, std::nullopt, false}, answer.responder);
         CommandReply reply = answer.get();
         EXPECT_EQ(reply.ok, c.ok) << c.name;
         EXPECT_EQ(reply.text, c.text) << c.name;
@@ -172,12 +180,24 @@ CommandReply throwing_command(const CommandArgs&, CommandContext& context) {
 }
 
 TEST_F(DispatchTest, ThrowingCommandAnswersAnErrorAndReleasesTheLock) {
-    static const std::vector<CommandEntry> table = {{"throwing_command", throwing_command}};
-    Dispatcher dispatcher(shared_, ports(), WorkerPool::shared(), table);
+    // A temporary table: the dispatcher keeps its own copy.
+    Dispatcher dispatcher(shared_, ports(), WorkerPool::shared(), {{"throwing_command", throwing_command}});
     Answer answer;
     ASSERT_TRUE(dispatcher.dispatch("throwing_command", CommandArgs{}, answer.responder));
     EXPECT_EQ(answer.get(), CommandReply::failure("Command throwing_command failed unexpectedly"));
     ExclusiveGuard free_again(shared_->lock);
+}
+
+TEST_F(DispatchTest, CallThatNoWorkerCanTakeIsAnsweredWithTheReason) {
+    WorkerPool no_threads(2, [](std::move_only_function<void()>) {
+        throw std::system_error(EAGAIN, std::generic_category());
+    });
+    Dispatcher dispatcher(shared_, ports(), no_threads);
+    Answer answer;
+    EXPECT_TRUE(dispatcher.dispatch("get_settings", CommandArgs{}, answer.responder));
+    EXPECT_EQ(answer.get(), CommandReply::failure("Command get_settings could not be started: " +
+                                                  std::string(std::system_error(EAGAIN, std::generic_category()).what())));
+    EXPECT_EQ(no_threads.started_workers(), 0u);
 }
 
 TEST(Responder, AnswersOnlyOnce) {
