@@ -11,4 +11,5 @@ set_target_properties(command_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT
 if(TARGET command_host_test)
   target_compile_definitions(command_host_test PRIVATE OH_COMMAND_HOST="$<TARGET_FILE:command_host>")
   add_dependencies(command_host_test command_host)
+  target_include_directories(command_host_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/reliability)
 endif()
