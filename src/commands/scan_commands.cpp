@@ -11,12 +11,6 @@ namespace oh {
 
 namespace {
 
-const ProtectedPath* find_protected_path(const AppState& state, const std::string& id) {
-    for (const ProtectedPath& entry : state.protected_paths)
-        if (entry.id == id) return &entry;
-    return nullptr;
-}
-
 const std::vector<FileEntry>* previous_manifest(const AppState& state, const std::string& id) {
     auto found = state.manifests.find(id);
     return found == state.manifests.end() ? nullptr : &found->second;
