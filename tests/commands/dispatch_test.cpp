@@ -153,6 +153,23 @@ TEST_F(DispatchTest, ExclusiveCommandWaitsForAHeldScanAndEmptyPathDoesNotWait) {
     EXPECT_TRUE(state().settings.auto_scan);
 }
 
+// A reader sent while a scan runs, before a settings change, reads the settings
+// as they were: the calls are served in the order they arrived.
+TEST_F(DispatchTest, ReaderSentBeforeAWaitingWriterReadsTheOldValue) {
+    auto scan = std::make_unique<ExclusiveGuard>(shared_->lock);  // a running scan
+    Answer early_reader, update;
+    ASSERT_TRUE(dispatcher_->dispatch("get_settings", CommandArgs{}, early_reader.responder));
+    for (int i = 0; i < 1000 && shared_->lock.waiting() == 0; ++i) std::this_thread::sleep_for(5ms);
+    nlohmann::json settings = nlohmann::json::parse(Settings::defaults().to_json());
+    settings["auto_scan"] = true;
+    ASSERT_TRUE(dispatcher_->dispatch("update_settings", CommandArgs{{{"settings", settings}}}, update.responder));
+    for (int i = 0; i < 1000 && shared_->lock.waiting_writers() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(shared_->lock.waiting(), 2u);
+    scan.reset();
+    EXPECT_EQ(nlohmann::json::parse(early_reader.get().text)["auto_scan"], false);
+    EXPECT_EQ(update.get().text, "null");
+}
+
 TEST_F(DispatchTest, OpenSaveDialogHoldsBackWritersAndReadersQueuedBehindThem) {
     dialogs_.hold_dialogs();
     dialogs_.save_answer = (root_ / "report.json").string();
