@@ -65,10 +65,15 @@ bool targets_loopback(const std::string& address) {
     return loopback;
 }
 
+// Tried again at the next request when it failed, so one failure does not end
+// every later login of the process.
 CURLcode global_init_result() {
-    static std::once_flag initialised;
-    static CURLcode result = CURLE_OK;
-    std::call_once(initialised, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static std::mutex mutex;
+    static bool initialised = false;
+    std::lock_guard held(mutex);
+    if (initialised) return CURLE_OK;
+    const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    initialised = result == CURLE_OK;
     return result;
 }
 

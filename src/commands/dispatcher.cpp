@@ -60,6 +60,8 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
     } catch (const std::exception& error) {
         // Only an allocation can fail here; the call is still answered.
         responder.fail(command_not_started_text(entry->name, error.what()));
+    } catch (...) {
+        responder.fail(command_not_started_text(entry->name, "unknown failure"));
     }
     return true;
 }

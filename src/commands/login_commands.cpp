@@ -77,7 +77,9 @@ CommandReply login_command(const CommandArgs& args, CommandContext& context) {
     const std::string url = api_base_address() + kLoginPath;
     if (auto refusal = login_transport_refusal(url)) return CommandReply::failure("Network error: " + *refusal);
 
-    json::JsonWriter body_writer(json::Style::Compact);
+    // Room for the longest escaping up front: growing would leave a copy of the
+    // password in freed memory.
+    json::JsonWriter body_writer(json::Style::Compact, 6 * (email->size() + password->size()) + 32);
     body_writer.begin_object().key("email").string(*email).key("password").string(*password).end_object();
     std::string body = body_writer.take();
     WipeOnExit wipe_body(body);

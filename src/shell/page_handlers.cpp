@@ -1,5 +1,7 @@
 // The page's two doors into the native side: its scheme (assets from the table)
 // and the bridge's script message handler (command calls).
+#include <string.h>
+
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -82,9 +84,13 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
         // cutting it short ("get_settings\0x" must not run get_settings).
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        // Taken as our own buffer, so it can be wiped: the arguments may hold a password.
+        auto* data = static_cast<char*>(g_bytes_unref_to_data(bytes, &size));
         out = std::string(data ? data : "", size);
-        g_bytes_unref(bytes);
+        if (data) {
+            explicit_bzero(data, size);
+            g_free(data);
+        }
     }
     g_object_unref(value);
     return out;
