@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/generated_context.h"
+#include "app/window_commands.h"
 #include "commands/app_data_folder.h"
 #include "commands/curl_http_client.h"
 #include "commands/shared_state.h"
@@ -29,11 +30,6 @@ public:
 private:
     shell::FileDialogs& dialogs_;
 };
-
-CommandArgs to_command_args(shell::CommandCall& call) {
-    if (call.bytes_payload) return CommandArgs::bytes();
-    return CommandArgs{std::move(call.args), false};
-}
 
 }  // namespace
 
@@ -72,14 +68,7 @@ void ProgramSteps::set_up_framework() {
     builder_.manage(state_);
     dispatcher_ = std::make_unique<Dispatcher>(
         state_, Ports{adapters_->dialogs, adapters_->http, clock_, adapters_->app_data});
-    builder_.invoke_handler([dispatcher = dispatcher_.get()](shell::CommandCall& call) {
-        shell::Responder respond = call.respond;
-        Responder responder([respond](CommandReply reply) {
-            respond(reply.ok ? shell::CommandReply::value(std::move(reply.text))
-                             : shell::CommandReply::error(std::move(reply.text)));
-        });
-        return dispatcher->dispatch(call.name, to_command_args(call), std::move(responder));
-    });
+    builder_.invoke_handler(window_command_hook(*dispatcher_));
 }
 
 std::expected<void, std::string> ProgramSteps::build_configuration() {

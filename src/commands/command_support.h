@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/command_call.h"
 #include "commands/command_context.h"
@@ -18,6 +19,13 @@ inline SharedState& shared_state(CommandContext& context) { return *context.shar
 
 // The key events are signed with, or null to store them unsigned.
 inline const SigningKey* signing_key_of(const AppState& state) { return state.signing_key.get(); }
+
+// The protected directory with this id, or null.
+inline const ProtectedPath* find_protected_path(const AppState& state, std::string_view id) {
+    for (const ProtectedPath& entry : state.protected_paths)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
 
 // A date-time as a JSON value, quotes included; null when absent.
 inline std::string json_date_time(const std::optional<DateTime>& time) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "commands/routing.h"
+#include "commands/wipe.h"
 
 namespace oh {
 
@@ -28,9 +29,13 @@ std::string command_failed_text(std::string_view name) {
     return "Command " + std::string(name) + " failed unexpectedly";
 }
 
+std::string command_not_started_text(std::string_view name, std::string_view reason) {
+    return "Command " + std::string(name) + " could not be started: " + std::string(reason);
+}
+
 Dispatcher::Dispatcher(std::shared_ptr<SharedState> state, Ports ports, WorkerPool& pool,
-                       const std::vector<CommandEntry>& commands)
-    : state_(std::move(state)), ports_(ports), pool_(pool), commands_(commands) {}
+                       std::vector<CommandEntry> commands)
+    : state_(std::move(state)), ports_(ports), pool_(pool), commands_(std::move(commands)) {}
 
 const CommandEntry* Dispatcher::find(std::string_view name) const {
     for (const CommandEntry& entry : commands_)
@@ -38,14 +43,26 @@ const CommandEntry* Dispatcher::find(std::string_view name) const {
     return nullptr;
 }
 
-bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder responder) {
+bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder responder) noexcept {
     const CommandEntry* entry = find(name);
     if (!entry) return false;
-    // The task keeps the state alive on its own; nothing waits for it.
-    pool_.submit([entry, state = state_, ports = ports_, args = std::move(args), responder]() mutable {
-        CommandContext context{state.get(), ports};
-        responder.answer(run_guarded(*entry, args, context));
-    });
+    try {
+        // The task keeps the state alive on its own; nothing waits for it.
+        auto started = pool_.submit([entry = *entry, state = state_, ports = ports_, args = std::move(args),
+                                     responder]() mutable {
+            CommandContext context{state.get(), ports};
+            CommandReply reply = run_guarded(entry, args, context);
+            // The arguments may hold a password; nothing needs them any more.
+            wipe(args.value);
+            responder.answer(std::move(reply));
+        });
+        if (!started) responder.fail(command_not_started_text(entry->name, started.error()));
+    } catch (const std::exception& error) {
+        // Only an allocation can fail here; the call is still answered.
+        responder.fail(command_not_started_text(entry->name, error.what()));
+    } catch (...) {
+        responder.fail(command_not_started_text(entry->name, "unknown failure"));
+    }
     return true;
 }
 

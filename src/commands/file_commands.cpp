@@ -68,12 +68,7 @@ CommandReply get_file_tree_command(const CommandArgs& args, CommandContext& cont
     {
         SharedGuard guard(shared.lock);
         const AppState& state = shared.state;
-        const ProtectedPath* directory = nullptr;
-        for (const ProtectedPath& entry : state.protected_paths)
-            if (entry.id == *id) {
-                directory = &entry;
-                break;
-            }
+        const ProtectedPath* directory = find_protected_path(state, *id);
         if (!directory) return CommandReply::failure("Path not found");
         auto manifest = state.manifests.find(*id);
         if (manifest == state.manifests.end())

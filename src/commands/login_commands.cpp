@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <openssl/crypto.h>
-
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/login_transport.h"
+#include "commands/wipe.h"
 #include "core/io/atomic_file.h"
 #include "core/json/reader.h"
 #include "core/json/writer.h"
@@ -60,12 +59,6 @@ std::string api_base_address() {
     return kDefaultApiBase;
 }
 
-// Wipes a text that held the password or the token once it is no longer needed.
-struct Wiped {
-    std::string& text;
-    ~Wiped() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
 std::expected<std::filesystem::path, std::string> token_file(CommandContext& context) {
     auto folder = context.ports.app_data.locate();
     if (!folder) return std::unexpected("Config error: " + folder.error());
@@ -79,26 +72,30 @@ CommandReply login_command(const CommandArgs& args, CommandContext& context) {
     if (!email) return CommandReply::failure(email.error());
     auto password = read_text_arg(args, "login", "password");
     if (!password) return CommandReply::failure(password.error());
-    Wiped wipe_password{*password};
+    WipeOnExit wipe_password(*password);
 
     const std::string url = api_base_address() + kLoginPath;
     if (auto refusal = login_transport_refusal(url)) return CommandReply::failure("Network error: " + *refusal);
 
-    json::JsonWriter body_writer(json::Style::Compact);
+    // Room for the longest escaping up front: growing would leave a copy of the
+    // password in freed memory.
+    json::JsonWriter body_writer(json::Style::Compact, 6 * (email->size() + password->size()) + 32);
     body_writer.begin_object().key("email").string(*email).key("password").string(*password).end_object();
     std::string body = body_writer.take();
-    Wiped wipe_body{body};
+    WipeOnExit wipe_body(body);
 
     HttpPostOutcome response = context.ports.http.post_json(url, body);
+    // Wiped on every way out, a refusal included: the body is read even when unused.
+    WipeOnExit wipe_response(response.body);
     if (!response.status) return CommandReply::failure("Network error: " + response.error.value_or("no response"));
     if (*response.status < 200 || *response.status > 299)
         return CommandReply::success(LoginResponse::refused().to_json());
     if (response.error) return CommandReply::failure("Parse error: " + *response.error);
-    Wiped wipe_response{response.body};
 
     auto read = json::parse_json(response.body);
     if (!read) return CommandReply::failure("Parse error: " + read.error().display());
-    const nlohmann::json& parsed = *read;
+    nlohmann::json& parsed = *read;
+    WipeOnExit wipe_parsed(parsed);
     auto token = parsed.is_object() ? parsed.find("token") : parsed.end();
     if (!parsed.is_object() || token == parsed.end() || !token->is_string())
         return CommandReply::success(LoginResponse::refused().to_json());
@@ -114,8 +111,7 @@ CommandReply login_command(const CommandArgs& args, CommandContext& context) {
     std::filesystem::create_directories(*folder, created);
     if (created) return CommandReply::failure("Directory error: " + AppError::os_error_text(created.value()));
 
-    std::string token_text = token->get<std::string>();
-    Wiped wipe_token{token_text};
+    const std::string& token_text = token->get_ref<const std::string&>();
     auto blob = dpapi_protect(std::span(reinterpret_cast<const uint8_t*>(token_text.data()), token_text.size()));
     if (!blob) return error_reply(blob.error());
     auto written = write_file_atomic(*folder / kTokenFileName,

@@ -5,24 +5,11 @@
 #include "commands/command_support.h"
 #include "commands/path_record.h"
 #include "commands/commands.h"
-#include "core/events/event_chain.h"
+#include "commands/event_recording.h"
 #include "core/json/writer.h"
 #include "core/text/utf8.h"
 
 namespace oh {
-
-namespace {
-
-Result<void> record_event(AppState& state, EventType type, std::string message, nlohmann::json data, Clock& clock) {
-    auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
-    if (!chain) return fail(chain.error());
-    auto appended = chain->add_event(type, Severity::Info, std::move(message), std::move(data), signing_key_of(state),
-                                     clock);
-    if (!appended) return fail(appended.error());
-    return {};
-}
-
-}  // namespace
 
 CommandReply add_protected_path_command(const CommandArgs& args, CommandContext& context) {
     auto path = read_text_arg(args, "add_protected_path", "path");
@@ -37,7 +24,7 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
         auto entry = state.add_protected_path(*path, context.ports.clock);
         if (!entry) return error_reply(entry.error());
         added = PathRecord::of(*entry, state);
-        auto recorded = record_event(state, EventType::PathAdded, "Added protected path: " + *path,
+        auto recorded = record_event(state, EventType::PathAdded, Severity::Info, "Added protected path: " + *path,
                                      nlohmann::json{{"path", *path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
@@ -53,14 +40,11 @@ CommandReply remove_protected_path_command(const CommandArgs& args, CommandConte
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
         // Kept before the removal so that the event can name the directory.
-        std::string removed_path;
-        for (const ProtectedPath& entry : state.protected_paths)
-            if (entry.id == *id) {
-                removed_path = entry.path;
-                break;
-            }
+        const ProtectedPath* found = find_protected_path(state, *id);
+        const std::string removed_path = found ? found->path : std::string();
         if (auto removed = state.remove_protected_path(*id); !removed) return error_reply(removed.error());
-        auto recorded = record_event(state, EventType::PathRemoved, "Removed protected path: " + removed_path,
+        auto recorded = record_event(state, EventType::PathRemoved, Severity::Info,
+                                     "Removed protected path: " + removed_path,
                                      nlohmann::json{{"id", *id}, {"path", removed_path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }

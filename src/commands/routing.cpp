@@ -1,17 +1,33 @@
 #include "commands/routing.h"
 
-#include "commands/command_names.h"
 #include "commands/dispatcher.h"
+#include "commands/wipe.h"
+#include "core/json/reader.h"
 
 namespace oh {
 
-bool is_command_name(std::string_view name) {
-    // No name is shorter than "login" or longer than "remove_protected_path".
-    if (name.size() < 5 || name.size() > 21) return false;
-    for (std::string_view known : kCommandNames)
-        if (known == name) return true;
-    return false;
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+void answer_or_start(Dispatcher& dispatcher, const PageCall& call, Responder responder) {
+    if (call.name.starts_with(kPluginPrefix)) {
+        responder.fail(command_not_allowed_text(call.name));
+        return;
+    }
+    if (!dispatcher.knows(call.name)) {
+        responder.fail(command_not_found_text(call.name));
+        return;
+    }
+    auto args = decode_command_args(call);
+    if (!args) {
+        responder.fail(args.error());
+        return;
+    }
+    dispatcher.dispatch(call.name, std::move(*args), std::move(responder));
 }
+
+}  // namespace
 
 std::string command_not_found_text(std::string_view name) {
     return "Command " + std::string(name) + " not found";
@@ -21,12 +37,21 @@ std::string command_not_allowed_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }
 
-void route_command(Dispatcher& dispatcher, const std::string& name, CommandArgs args, Responder responder) {
-    if (name.starts_with("plugin:")) {
-        responder.fail(command_not_allowed_text(name));
-        return;
-    }
-    if (!dispatcher.dispatch(name, std::move(args), responder)) responder.fail(command_not_found_text(name));
+std::string invalid_arguments_text(std::string_view name, std::string_view reason) {
+    return "invalid arguments for command " + std::string(name) + ": " + std::string(reason);
+}
+
+std::expected<CommandArgs, std::string> decode_command_args(const PageCall& call) {
+    if (call.bytes_payload) return CommandArgs::bytes();
+    if (!call.args_json) return CommandArgs{};
+    auto value = json::parse_json(*call.args_json);
+    if (!value) return std::unexpected(invalid_arguments_text(call.name, value.error().display()));
+    return CommandArgs{std::move(*value), false};
+}
+
+void route_page_call(Dispatcher& dispatcher, PageCall call, Responder responder) {
+    answer_or_start(dispatcher, call, std::move(responder));
+    if (call.args_json) wipe(*call.args_json);
 }
 
 }  // namespace oh

@@ -11,12 +11,6 @@ namespace oh {
 
 namespace {
 
-const ProtectedPath* find_protected_path(const AppState& state, const std::string& id) {
-    for (const ProtectedPath& entry : state.protected_paths)
-        if (entry.id == id) return &entry;
-    return nullptr;
-}
-
 const std::vector<FileEntry>* previous_manifest(const AppState& state, const std::string& id) {
     auto found = state.manifests.find(id);
     return found == state.manifests.end() ? nullptr : &found->second;
@@ -110,6 +104,16 @@ struct FullScan {
     }
 };
 
+// Never leaves the status at "scanning" once the scan has stopped, on every way
+// out, an exception (a failing random source, no memory) included; it runs
+// before the lock is let go.
+struct StatusReset {
+    FullScan& scan;
+    ~StatusReset() {
+        if (!scan.status_decided) scan.state.integrity_status = IntegrityStatus::Unknown;
+    }
+};
+
 }  // namespace
 
 CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context) {
@@ -118,12 +122,9 @@ CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context)
     {
         ExclusiveGuard guard(shared.lock);
         FullScan scan{shared.state, context.ports.clock};
+        const StatusReset reset{scan};
         auto outcome = scan.run();
-        if (!outcome) {
-            // Never leave the status at "scanning" once the scan has stopped.
-            if (!scan.status_decided) shared.state.integrity_status = IntegrityStatus::Unknown;
-            return error_reply(outcome.error());
-        }
+        if (!outcome) return error_reply(outcome.error());
         results = std::move(*outcome);
     }
     return CommandReply::success(ScanResult::list_to_json(results));

@@ -2,7 +2,7 @@
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
-#include "core/events/event_chain.h"
+#include "commands/event_recording.h"
 
 namespace oh {
 
@@ -27,11 +27,10 @@ CommandReply update_settings_command(const CommandArgs& args, CommandContext& co
         state.settings = std::move(*settings);
         if (auto saved = state.save(); !saved) return error_reply(saved.error());
         // Loaded with the new limit, so this very append trims to it.
-        auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
-        if (!chain) return error_reply(chain.error());
-        auto appended = chain->add_event(EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt,
-                                         signing_key_of(state), context.ports.clock);
-        if (!appended) return error_reply(appended.error());
+        auto recorded =
+            record_event(state, EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt,
+                         context.ports.clock);
+        if (!recorded) return error_reply(recorded.error());
     }
     return CommandReply::success("null");
 }

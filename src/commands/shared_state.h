@@ -1,5 +1,6 @@
 // The application state as every command sees it: the one AppState behind the
-// one writer-preferring reader-writer lock. Shared by a reference-counted handle.
+// one reader-writer lock, which serves waiting calls in arrival order. Shared
+// by a reference-counted handle.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "commands/startup_state.h"
 
+#include "commands/event_recording.h"
 #include "commands/shared_state.h"
 #include "core/crypto/random.h"
 #include "core/events/event_chain.h"
@@ -58,10 +59,8 @@ std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& d
 
     // A chain that cannot be read or written does not stop the start.
     try {
-        if (auto chain = EventChain::load(data_dir, max_events)) {
-            (void)chain->add_event(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
-                                   nlohmann::json{{"version", "1.0.0"}}, key.get(), clock);
-        }
+        (void)record_event(data_dir, max_events, key.get(), EventType::AppStart, Severity::Info,
+                           "Ostrivan Halvek started", nlohmann::json{{"version", "1.0.0"}}, clock);
     } catch (const RandomSourceError&) {
         // The event's id could not be made: the start goes on without it.
     }

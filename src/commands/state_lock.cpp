@@ -1,39 +1,58 @@
 #include "commands/state_lock.h"
 
+#include <algorithm>
+
 namespace oh {
 
-void StateLock::lock_shared() {
-    std::unique_lock held(mutex_);
-    readers_cv_.wait(held, [&] { return !writer_active_ && waiting_writers_ == 0; });
-    ++active_readers_;
+void StateLock::admit_waiters() {
+    bool admitted_any = false;
+    while (!queue_.empty() && !writer_active_) {
+        Waiter& front = *queue_.front();
+        if (front.exclusive) {
+            if (active_readers_ > 0) break;
+            writer_active_ = true;
+        } else {
+            ++active_readers_;
+        }
+        front.granted = true;
+        queue_.pop_front();
+        admitted_any = true;
+    }
+    if (admitted_any) admitted_.notify_all();
 }
+
+void StateLock::acquire(bool exclusive) {
+    std::unique_lock held(mutex_);
+    Waiter self{exclusive};
+    queue_.push_back(&self);
+    admit_waiters();
+    admitted_.wait(held, [&] { return self.granted; });
+}
+
+void StateLock::lock_shared() { acquire(false); }
+
+void StateLock::lock() { acquire(true); }
 
 void StateLock::unlock_shared() {
     std::lock_guard held(mutex_);
-    if (--active_readers_ == 0 && waiting_writers_ > 0) writers_cv_.notify_one();
-}
-
-void StateLock::lock() {
-    std::unique_lock held(mutex_);
-    ++waiting_writers_;
-    writers_cv_.wait(held, [&] { return !writer_active_ && active_readers_ == 0; });
-    --waiting_writers_;
-    writer_active_ = true;
+    --active_readers_;
+    admit_waiters();
 }
 
 void StateLock::unlock() {
     std::lock_guard held(mutex_);
     writer_active_ = false;
-    // Writers queued first go first; readers only when none is left waiting.
-    if (waiting_writers_ > 0)
-        writers_cv_.notify_one();
-    else
-        readers_cv_.notify_all();
+    admit_waiters();
+}
+
+std::size_t StateLock::waiting() const {
+    std::lock_guard held(mutex_);
+    return queue_.size();
 }
 
 std::size_t StateLock::waiting_writers() const {
     std::lock_guard held(mutex_);
-    return waiting_writers_;
+    return static_cast<std::size_t>(std::ranges::count_if(queue_, [](const Waiter* w) { return w->exclusive; }));
 }
 
 std::size_t StateLock::active_readers() const {

@@ -1,12 +1,15 @@
-// The reader-writer lock around the application state. It prefers writers: once
-// a command waits for exclusive access, commands asking for shared access after it
-// queue behind it, so a stream of readers cannot starve a scan or a settings
-// change. No timeout, not recursive. The guards release on destruction and can
-// release early, so a command can let go before it writes its reply text.
+// The reader-writer lock around the application state. Waiting calls are served
+// in the order they arrived: readers in a row share the lock, a writer waits for
+// the readers ahead of it, and readers that arrive behind a waiting writer wait
+// for it, so a stream of readers cannot starve a scan or a settings change and a
+// reader sent before a writer never sees that writer's change. No timeout, not
+// recursive. The guards release on destruction and can release early, so a
+// command can let go before it writes its reply text.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 
 namespace oh {
@@ -18,16 +21,25 @@ public:
     void lock();
     void unlock();
 
-    // For tests and diagnostics: how many wait for exclusive access now.
+    // For tests and diagnostics: how many wait (for exclusive access) now.
+    std::size_t waiting() const;
     std::size_t waiting_writers() const;
     std::size_t active_readers() const;
 
 private:
+    struct Waiter {
+        bool exclusive;
+        bool granted = false;
+    };
+
+    void acquire(bool exclusive);
+    // Lets in, in arrival order, every waiter at the front that may enter now.
+    void admit_waiters();
+
     mutable std::mutex mutex_;
-    std::condition_variable readers_cv_;
-    std::condition_variable writers_cv_;
+    std::condition_variable admitted_;
+    std::deque<Waiter*> queue_;  // each lives on its waiting thread's stack
     std::size_t active_readers_ = 0;
-    std::size_t waiting_writers_ = 0;
     bool writer_active_ = false;
 };
 

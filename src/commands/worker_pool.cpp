@@ -1,12 +1,12 @@
 #include "commands/worker_pool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <algorithm>
 
 namespace oh {
 
@@ -33,8 +33,11 @@ void run_guarded(WorkerPool::Task& task) {
 
 }  // namespace
 
-void WorkerPool::run_worker(Queue* queue, Task first) {
-    if (first) run_guarded(first);
+void WorkerPool::start_detached_thread(std::move_only_function<void()> body) {
+    std::thread(std::move(body)).detach();
+}
+
+void WorkerPool::run_worker(Queue* queue) {
     for (;;) {
         Task task;
         {
@@ -57,8 +60,9 @@ WorkerPool& WorkerPool::shared() {
     return *pool;
 }
 
-WorkerPool::WorkerPool(std::size_t worker_count)
+WorkerPool::WorkerPool(std::size_t worker_count, ThreadStarter start_thread)
     : worker_count_(worker_count != 0 ? worker_count : std::max(1u, std::thread::hardware_concurrency())),
+      start_thread_(std::move(start_thread)),
       queue_(new Queue) {}
 
 WorkerPool::~WorkerPool() {
@@ -71,23 +75,29 @@ WorkerPool::~WorkerPool() {
     delete queue_;
 }
 
-void WorkerPool::submit(Task task) {
+std::expected<void, std::string> WorkerPool::submit(Task task) {
     std::unique_lock held(queue_->mutex);
-    if (queue_->started < worker_count_) {
-        // Start every worker on first use; the first one takes the task along.
-        bool first = true;
-        while (queue_->started < worker_count_) {
-            ++queue_->started;
-            ++queue_->alive;
-            Task own = first ? std::move(task) : Task();
-            first = false;
-            std::thread(run_worker, queue_, std::move(own)).detach();
-        }
-        return;
-    }
     queue_->tasks.push_back(std::move(task));
+    std::string failure;
+    // A new worker waits for this mutex before it looks at the queue, so it is
+    // counted before it can run or leave.
+    while (queue_->started < worker_count_) {
+        try {
+            start_thread_([queue = queue_] { run_worker(queue); });
+        } catch (const std::exception& error) {
+            failure = error.what();
+            break;
+        }
+        ++queue_->started;
+        ++queue_->alive;
+    }
+    if (queue_->started == 0) {
+        queue_->tasks.pop_back();
+        return std::unexpected(failure.empty() ? std::string("no worker thread could be started") : failure);
+    }
     held.unlock();
     queue_->ready.notify_one();
+    return {};
 }
 
 std::size_t WorkerPool::started_workers() const {

@@ -49,7 +49,7 @@ std::string user_script_pattern(const std::string& origin) {
     return origin.substr(0, host_end == std::string::npos ? origin.size() : host_end) + "/*";
 }
 
-std::expected<CommandCall, std::string> decode_bridge_message(BridgeMessage message) {
+CommandCall decode_bridge_message(BridgeMessage message) {
     CommandCall call;
     call.name = std::move(message.cmd);
     if (message.bytes) {
@@ -57,13 +57,7 @@ std::expected<CommandCall, std::string> decode_bridge_message(BridgeMessage mess
         call.bytes = std::move(*message.bytes);
         return call;
     }
-    if (message.args_json) {
-        try {
-            call.args = nlohmann::json::parse(*message.args_json);
-        } catch (const nlohmann::json::exception& error) {
-            return std::unexpected("invalid arguments for command " + call.name + ": " + error.what());
-        }
-    }
+    call.args_json = std::move(message.args_json);
     return call;
 }
 

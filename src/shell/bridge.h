@@ -3,7 +3,6 @@
 // of one message the script posts into a command call.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +30,8 @@ struct BridgeMessage {
     std::optional<std::vector<unsigned char>> bytes;
 };
 
-// The call for a message (its responder left empty), or the text the page's
-// call is rejected with when the message is malformed.
-std::expected<CommandCall, std::string> decode_bridge_message(BridgeMessage message);
+// The call for a message, its responder left empty. The argument text is
+// passed on unread.
+CommandCall decode_bridge_message(BridgeMessage message);
 
 }  // namespace oh::shell

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,9 +39,11 @@ struct CommandReply {
 // Answers the page's call; callable from any thread, meant to be called once.
 using Responder = std::function<void(CommandReply)>;
 
+// The arguments travel as the page's JSON text: the framework does not read
+// them, so the application reads every call's arguments with its own reader.
 struct CommandCall {
     std::string name;
-    nlohmann::json args;  // the argument object as the page sent it (null when none)
+    std::optional<std::string> args_json;  // absent when the page sent none
     bool bytes_payload = false;  // the page sent raw bytes instead of an object
     std::vector<unsigned char> bytes;
     Responder respond;

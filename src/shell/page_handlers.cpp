@@ -1,7 +1,11 @@
 // The page's two doors into the native side: its scheme (assets from the table)
 // and the bridge's script message handler (command calls).
+#include <string.h>
+
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "shell/application_impl.h"
 #include "shell/asset_request.h"
@@ -80,9 +84,13 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
         // cutting it short ("get_settings\0x" must not run get_settings).
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        // Taken as our own buffer, so it can be wiped: the arguments may hold a password.
+        auto* data = static_cast<char*>(g_bytes_unref_to_data(bytes, &size));
         out = std::string(data ? data : "", size);
-        g_bytes_unref(bytes);
+        if (data) {
+            explicit_bzero(data, size);
+            g_free(data);
+        }
     }
     g_object_unref(value);
     return out;
@@ -126,34 +134,50 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 200, std::move(answer->content), answer->content_type, answer->content_security_policy);
 }
 
-gboolean receive_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                gpointer data) {
-    auto& app = *static_cast<Application::Impl*>(data);
+namespace {
+
+void take_bridge_message(Application::Impl& app, JSCValue* message, WebKitScriptMessageReply* reply,
+                         Responder& respond) {
     // Only our own page may call commands: the navigation guard keeps it the only
     // page, and this makes sure of it.
     const char* uri = app.view ? webkit_web_view_get_uri(app.view) : nullptr;
     if (!app.is_page_uri(uri)) {
         webkit_script_message_reply_return_error_message(reply, "Command calls are accepted from the app's page only");
-        return TRUE;
+        return;
     }
     if (!jsc_value_is_object(message)) {
         webkit_script_message_reply_return_error_message(reply, "invalid bridge message");
-        return TRUE;
+        return;
     }
     std::optional<std::string> cmd = string_property(message, "cmd");
     if (!cmd) {
         webkit_script_message_reply_return_error_message(reply, "invalid bridge message: no command name");
-        return TRUE;
+        return;
     }
     BridgeMessage decoded{*cmd, string_property(message, "args"), bytes_property(message, "bytes")};
-    auto call = decode_bridge_message(std::move(decoded));
-    if (!call) {
-        webkit_script_message_reply_return_error_message(reply, call.error().c_str());
-        return TRUE;
-    }
+    CommandCall call = decode_bridge_message(std::move(decoded));
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    call->respond = responder_for(std::move(pending), call->name);
-    route_command(app.context.config.grants, app.dispatch, std::move(*call));
+    call.respond = respond = responder_for(std::move(pending), call.name);
+    route_command(app.context.config.grants, app.dispatch, std::move(call));
+}
+
+}  // namespace
+
+gboolean receive_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer data) {
+    auto& app = *static_cast<Application::Impl*>(data);
+    Responder respond;
+    try {
+        take_bridge_message(app, message, reply, respond);
+    } catch (const std::exception& error) {
+        // Nothing may unwind into WebKit; the page's call is answered all the same
+        // (a call already answered keeps its first answer).
+        const std::string text = std::string("Command could not be run: ") + error.what();
+        if (respond)
+            respond(CommandReply::error(text));
+        else
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
+    }
     return TRUE;
 }
 

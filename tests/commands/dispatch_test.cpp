@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 
-#include "commands/command_names.h"
 #include "commands/command_test_fixture.h"
 #include "commands/routing.h"
 #include "commands/state_lock.h"
@@ -27,11 +28,18 @@ struct Answer {
     }
 };
 
-TEST(CommandNames, MatchExactlyTheSeventeen) {
-    for (std::string_view name : kCommandNames) EXPECT_TRUE(is_command_name(name)) << name;
-    for (std::string_view name : {"Initialize", "scan_Path", "get_events ", "", "login2", "plugin:dialog|open",
-                                  "get_protected_paths_", "remove_protected_paths"})
-        EXPECT_FALSE(is_command_name(name)) << name;
+TEST(CommandNames, TheTableHoldsExactlyTheSeventeen) {
+    const std::set<std::string_view> expected = {
+        "initialize",      "get_protected_paths", "add_protected_path", "remove_protected_path",
+        "select_directory", "scan_path",          "scan_integrity",     "verify_file",
+        "get_file_tree",   "get_events",          "verify_event_chain", "get_settings",
+        "update_settings", "export_report",       "login",              "logout",
+        "check_login",
+    };
+    std::multiset<std::string_view> names;
+    for (const CommandEntry& entry : standard_commands()) names.insert(entry.name);
+    EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()), expected);
+    EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
 }
 
 class DispatchTest : public CommandTest {};
@@ -52,7 +60,7 @@ TEST_F(DispatchTest, RoutesCommandsPluginsAndUnknownNames) {
     };
     for (const Case& c : cases) {
         Answer answer;
-        route_command(*dispatcher_, c.name, CommandArgs{}, answer.responder);
+        route_page_call(*dispatcher_, PageCall{c.name, std::nullopt, false}, answer.responder);
         CommandReply reply = answer.get();
         EXPECT_EQ(reply.ok, c.ok) << c.name;
         EXPECT_EQ(reply.text, c.text) << c.name;
@@ -145,6 +153,23 @@ TEST_F(DispatchTest, ExclusiveCommandWaitsForAHeldScanAndEmptyPathDoesNotWait) {
     EXPECT_TRUE(state().settings.auto_scan);
 }
 
+// A reader sent while a scan runs, before a settings change, reads the settings
+// as they were: the calls are served in the order they arrived.
+TEST_F(DispatchTest, ReaderSentBeforeAWaitingWriterReadsTheOldValue) {
+    auto scan = std::make_unique<ExclusiveGuard>(shared_->lock);  // a running scan
+    Answer early_reader, update;
+    ASSERT_TRUE(dispatcher_->dispatch("get_settings", CommandArgs{}, early_reader.responder));
+    for (int i = 0; i < 1000 && shared_->lock.waiting() == 0; ++i) std::this_thread::sleep_for(5ms);
+    nlohmann::json settings = nlohmann::json::parse(Settings::defaults().to_json());
+    settings["auto_scan"] = true;
+    ASSERT_TRUE(dispatcher_->dispatch("update_settings", CommandArgs{{{"settings", settings}}}, update.responder));
+    for (int i = 0; i < 1000 && shared_->lock.waiting_writers() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(shared_->lock.waiting(), 2u);
+    scan.reset();
+    EXPECT_EQ(nlohmann::json::parse(early_reader.get().text)["auto_scan"], false);
+    EXPECT_EQ(update.get().text, "null");
+}
+
 TEST_F(DispatchTest, OpenSaveDialogHoldsBackWritersAndReadersQueuedBehindThem) {
     dialogs_.hold_dialogs();
     dialogs_.save_answer = (root_ / "report.json").string();
@@ -172,12 +197,24 @@ CommandReply throwing_command(const CommandArgs&, CommandContext& context) {
 }
 
 TEST_F(DispatchTest, ThrowingCommandAnswersAnErrorAndReleasesTheLock) {
-    static const std::vector<CommandEntry> table = {{"throwing_command", throwing_command}};
-    Dispatcher dispatcher(shared_, ports(), WorkerPool::shared(), table);
+    // A temporary table: the dispatcher keeps its own copy.
+    Dispatcher dispatcher(shared_, ports(), WorkerPool::shared(), {{"throwing_command", throwing_command}});
     Answer answer;
     ASSERT_TRUE(dispatcher.dispatch("throwing_command", CommandArgs{}, answer.responder));
     EXPECT_EQ(answer.get(), CommandReply::failure("Command throwing_command failed unexpectedly"));
     ExclusiveGuard free_again(shared_->lock);
+}
+
+TEST_F(DispatchTest, CallThatNoWorkerCanTakeIsAnsweredWithTheReason) {
+    WorkerPool no_threads(2, [](std::move_only_function<void()>) {
+        throw std::system_error(EAGAIN, std::generic_category());
+    });
+    Dispatcher dispatcher(shared_, ports(), no_threads);
+    Answer answer;
+    EXPECT_TRUE(dispatcher.dispatch("get_settings", CommandArgs{}, answer.responder));
+    EXPECT_EQ(answer.get(), CommandReply::failure("Command get_settings could not be started: " +
+                                                  std::string(std::system_error(EAGAIN, std::generic_category()).what())));
+    EXPECT_EQ(no_threads.started_workers(), 0u);
 }
 
 TEST(Responder, AnswersOnlyOnce) {

@@ -71,6 +71,37 @@ TEST_F(LoginTest, ServiceAnswersAgainstARealServer) {
     }
 }
 
+// Anything on the loopback port can answer, so a reply is read up to the limit
+// and no further: one byte past it is the parse failure, whatever it holds.
+TEST_F(LoginTest, ReplyBodyIsReadUpToItsLimit) {
+    const std::string token_member = R"({"token":"tok"})";
+    auto padded_to = [&](size_t size) { return token_member + std::string(size - token_member.size(), ' '); };
+    const std::string too_large = "Parse error: the response body is larger than 1048576 bytes";
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        std::string reply;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"exactly the limit", 200, padded_to(kResponseBodyLimit),
+         R"({"success":true,"error":null,"user":{"username":"","email":"ann@example.invalid"}})", true},
+        {"one byte more", 200, padded_to(kResponseBodyLimit + 1), too_large, false},
+        {"four times the limit", 200, padded_to(4 * kResponseBodyLimit), too_large, false},
+        {"a large refusal stays a refusal", 401, padded_to(2 * kResponseBodyLimit), kRefused, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(token_path());
+        server_.respond(c.status, c.body);
+        CommandReply reply = login();
+        EXPECT_EQ(reply.ok, c.ok);
+        EXPECT_EQ(reply.text, c.reply);
+        EXPECT_EQ(fs::exists(token_path()), c.ok && c.status == 200);
+    }
+}
+
 TEST_F(LoginTest, RequestCarriesTheCredentialsAsJson) {
     server_.respond(401, "");
     login("a\"b@example.invalid", "");

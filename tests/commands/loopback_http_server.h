@@ -10,9 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,7 +52,21 @@ public:
         std::lock_guard held(mutex_);
         status_ = status;
         body_ = std::move(body);
+        streamed_size_ = 0;
     }
+
+    // A body of `size` bytes, `start` and then filler, made while it is sent, for
+    // replies too large to hold. Sending ends when the client hangs up or stops
+    // reading for a few seconds.
+    void respond_streamed(int status, std::string start, uint64_t size) {
+        std::lock_guard held(mutex_);
+        status_ = status;
+        body_ = std::move(start);
+        streamed_size_ = size;
+    }
+
+    // Bytes sent so far over all requests, heads included.
+    uint64_t bytes_sent() const { return bytes_sent_.load(); }
 
     std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -94,15 +111,36 @@ private:
         if (body_start == std::string::npos) return;
         int status;
         std::string body;
+        uint64_t size;
         {
             std::lock_guard held(mutex_);
             requests_.push_back({received.substr(0, body_start - 4), received.substr(body_start, content_length)});
             status = status_;
             body = body_;
+            size = streamed_size_ != 0 ? streamed_size_ : body_.size();
         }
-        std::string response = "HTTP/1.1 " + std::to_string(status) + " Canned\r\nContent-Type: application/json\r\n"
-                               "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+        std::string head = "HTTP/1.1 " + std::to_string(status) + " Canned\r\nContent-Type: application/json\r\n"
+                           "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+        if (!send_all(client, head)) return;
+        if (!send_all(client, body)) return;
+        const std::string filler(1 << 16, 'x');
+        for (uint64_t left = size - body.size(); left > 0 && !stopping_;) {
+            const std::string_view chunk(filler.data(), static_cast<size_t>(std::min<uint64_t>(left, filler.size())));
+            if (!send_all(client, chunk)) return;
+            left -= chunk.size();
+        }
+    }
+
+    bool send_all(int client, std::string_view bytes) {
+        while (!bytes.empty()) {
+            pollfd writable{client, POLLOUT, 0};
+            if (::poll(&writable, 1, 3000) <= 0) return false;
+            const ssize_t wrote = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (wrote <= 0) return false;  // the client hung up
+            bytes.remove_prefix(static_cast<size_t>(wrote));
+            bytes_sent_ += static_cast<uint64_t>(wrote);
+        }
+        return true;
     }
 
     static std::string lower(std::string text) {
@@ -117,6 +155,8 @@ private:
     mutable std::mutex mutex_;
     int status_ = 200;
     std::string body_ = "{}";
+    uint64_t streamed_size_ = 0;
+    std::atomic<uint64_t> bytes_sent_{0};
     std::vector<Request> requests_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,55 @@ TEST(StateLock, WaitingWriterHoldsBackLaterReaders) {
     writer.join();
     late_reader.join();
     EXPECT_EQ(order, (std::vector<char>{'W', 'R'}));
+}
+
+// While a writer (the running scan) holds the lock, calls queue up in the order
+// of `arrivals` ('R' shared, 'W' exclusive); once it lets go they must enter in
+// that order, and each must see exactly the writes that arrived before it: a
+// reader sent before a writer must not read that writer's change.
+TEST(StateLock, WaitingCallsAreServedInArrivalOrder) {
+    for (const std::string arrivals : {"RW", "WR", "RRW", "RWR", "WRRW", "RWWR"}) {
+        SCOPED_TRACE(arrivals);
+        StateLock lock;
+        std::mutex log_mutex;
+        std::string entered;
+        int writes = 0;  // what each writer changes, as a scan or an update would
+        std::vector<int> seen(arrivals.size(), -1);
+        auto running_scan = std::make_unique<ExclusiveGuard>(lock);
+
+        std::vector<std::thread> calls;
+        for (size_t i = 0; i < arrivals.size(); ++i) {
+            const bool exclusive = arrivals[i] == 'W';
+            calls.emplace_back([&, i, exclusive] {
+                auto enter = [&] {
+                    std::lock_guard held(log_mutex);
+                    entered += exclusive ? 'W' : 'R';
+                    if (exclusive) ++writes;
+                    seen[i] = writes;
+                };
+                if (exclusive) {
+                    ExclusiveGuard guard(lock);
+                    enter();
+                } else {
+                    SharedGuard guard(lock);
+                    enter();
+                }
+            });
+            // The next call arrives only once this one waits.
+            ASSERT_TRUE(eventually([&] { return lock.waiting() == i + 1; }));
+        }
+        running_scan.reset();
+        for (auto& call : calls) call.join();
+
+        // Readers admitted together may log in either order among themselves,
+        // which leaves the letters the same.
+        EXPECT_EQ(entered, arrivals);
+        int writes_before = 0;
+        for (size_t i = 0; i < arrivals.size(); ++i) {
+            if (arrivals[i] == 'W') ++writes_before;
+            EXPECT_EQ(seen[i], writes_before) << "call " << i;
+        }
+    }
 }
 
 TEST(StateLock, WritersExcludeEachOther) {

@@ -1,6 +1,6 @@
 // Malformed messages from the page, through the same steps the window's script
 // message handler takes: decoding the message, routing the call by name, and
-// the real dispatcher and commands behind the application's hook. Every
+// the real dispatcher and commands behind the program's own hook. Every
 // message is answered exactly once, with a value or an error text, and none
 // brings the process down.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/window_commands.h"
 #include "commands/app_data_folder.h"
 #include "commands/curl_http_client.h"
 #include "commands/dispatcher.h"
@@ -79,25 +80,13 @@ protected:
         delete sandbox_;
     }
 
-    // The application's hook, as the program installs it: bytes become a
-    // bytes payload, anything else the argument value.
-    static bool hook(oh::shell::CommandCall& call) {
-        oh::shell::Responder respond = call.respond;
-        oh::Responder responder([respond](oh::CommandReply reply) {
-            respond(reply.ok ? oh::shell::CommandReply::value(std::move(reply.text))
-                             : oh::shell::CommandReply::error(std::move(reply.text)));
-        });
-        oh::CommandArgs args = call.bytes_payload ? oh::CommandArgs::bytes() : oh::CommandArgs{std::move(call.args), false};
-        return dispatcher_->dispatch(call.name, std::move(args), std::move(responder));
-    }
-
     // The one answer the page's call gets for this message.
     static oh::shell::CommandReply send(oh::shell::BridgeMessage message) {
         Answers answers;
-        auto call = oh::shell::decode_bridge_message(std::move(message));
-        if (!call) return oh::shell::CommandReply::error(call.error());
-        call->respond = answers.responder();
-        oh::shell::route_command(oh::shell::GrantTable{}, hook, std::move(*call));
+        oh::shell::CommandCall call = oh::shell::decode_bridge_message(std::move(message));
+        call.respond = answers.responder();
+        // The program's own hook behind the framework's routing, as the window has them.
+        oh::shell::route_command(oh::shell::GrantTable{}, oh::app::window_command_hook(*dispatcher_), std::move(call));
         auto reply = answers.wait_for_one();
         EXPECT_TRUE(reply.has_value()) << "no answer";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -127,7 +116,12 @@ TEST_F(BridgeMessages, MalformedArgumentsAreAnsweredWithErrorTexts) {
     };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::vector<Case> cases = {
-        {"not JSON", text_message("get_settings", "{not json"), false, "invalid arguments for command get_settings: ..."},
+        {"not JSON", text_message("get_settings", "{not json"), false,
+         "invalid arguments for command get_settings: key must be a string at line 1 column 2"},
+        {"minus zero is not the integer 0", text_message("get_events", R"({"offset": -0})"), false,
+         "invalid args `offset` for command `get_events`: invalid type: floating point `-0.0`, expected u64"},
+        {"nesting past the reader's limit, in a key no command reads", text_message("get_settings", "{\"x\": " + deep + "}"),
+         false, "invalid arguments for command get_settings: recursion limit exceeded at line 1 column 133"},
         {"cut short", text_message("add_protected_path", R"({"path": ")"), false,
          "invalid arguments for command add_protected_path: ..."},
         {"not UTF-8", text_message("add_protected_path", "{\"path\": \"\xff\"}"), false,
@@ -144,7 +138,7 @@ TEST_F(BridgeMessages, MalformedArgumentsAreAnsweredWithErrorTexts) {
         {"settings of the wrong shape", text_message("update_settings", R"({"settings": [true]})"), false,
          "invalid args `settings` for command `update_settings`: ..."},
         {"nesting far beyond any record", text_message("update_settings", "{\"settings\": " + deep + "}"), false,
-         "invalid args `settings` for command `update_settings`: ..."},
+         "invalid arguments for command update_settings: recursion limit exceeded at line 1 column 140"},
         {"no arguments at all", text_message("get_settings", std::nullopt), true, ""},
         {"a path holding NUL", text_message("add_protected_path", R"({"path": "/tmp\u0000x"})"), false,
          std::string("Path not found: /tmp") + '\0' + "x"},

@@ -51,6 +51,8 @@ test('malformed messages are answered with error texts', async () => {
     ['a huge unknown name', '({ cmd: "x".repeat(4 << 20), args: "{}" })', `Command ${'x'.repeat(4 << 20)} not found`],
     ['a huge path', '({ cmd: "add_protected_path", args: JSON.stringify({ path: "/" + "p".repeat(4 << 20) }) })',
       `Path not found: /${'p'.repeat(4 << 20)}`],
+    ['minus zero, which is not the integer 0', '({ cmd: "get_events", args: "{\\"offset\\": -0}" })',
+      'invalid args `offset` for command `get_events`: invalid type: floating point `-0.0`, expected u64'],
     ['a name with a NUL inside', '({ cmd: "get_settings\\u0000x" })', /^Command get_settings/],
     ['bytes for a command with arguments', '({ cmd: "verify_file", bytes: [1, 2, 3] })',
       'invalid args `filePath` for command `verify_file`: command verify_file expected a value for key filePath but the IPC call used a bytes payload'],

@@ -394,7 +394,7 @@ TEST_F(Faults, SecondProcessOnOneDataFolderIsRefusedAndNothingIsLost) {
 TEST_F(Faults, FifoAsTheExportTargetIsRefusedWithoutHangingAndReleasesTheLock) {
     const fs::path fifo = sandbox_.root() / "report.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    sandbox_.set("OSTRIVAN_TEST_SAVE_PATH", fifo.string());
+    sandbox_.set_environment("OSTRIVAN_TEST_SAVE_PATH", fifo.string());
     const fs::path tree = make_tree("tree", 2);
 
     HostProcess host(sandbox_);

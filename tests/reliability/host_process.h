@@ -1,4 +1,5 @@
-// One command_host process for the reliability tests: its own data folder
+// One command_host process for the tests that drive it from outside (the
+// command host's own tests and the reliability tests): its own data folder
 // (through HOME and the XDG variables), pipes on its three standard streams,
 // an optional step run in the child just before exec (resource limits, signal
 // dispositions, a private mount namespace), and SIGKILL on demand.
@@ -70,8 +71,8 @@ public:
     const fs::path& root() const { return root_; }
     fs::path data_dir() const { return root_ / "share" / "ostrivan" / "OstrivanHalvek" / "data"; }
     const std::map<std::string, std::string>& environment() const { return environment_; }
-    // For the hosts started after this, e.g. the save dialog's answer.
-    void set(const std::string& variable, std::string value) { environment_[variable] = std::move(value); }
+    // One more variable for the hosts started after this (a dialog answer, a service address).
+    void set_environment(const std::string& key, const std::string& value) { environment_[key] = value; }
 
 private:
     fs::path root_;
@@ -128,8 +129,11 @@ public:
     pid_t pid() const { return pid_; }
 
     // One request line; false once the host no longer reads (it was killed).
-    bool send(const json& request) {
-        const std::string text = request.dump() + "\n";
+    bool send(const json& request) { return send_line(request.dump()); }
+
+    // A line as it is, well-formed or not.
+    bool send_line(const std::string& line) {
+        const std::string text = line + "\n";
         size_t done = 0;
         while (done < text.size()) {
             ssize_t wrote = ::write(stdin_, text.data() + done, text.size() - done);
@@ -149,7 +153,10 @@ public:
 
     // Sends one request and waits for its reply.
     std::optional<json> call(const std::string& cmd, const json& args = json::object()) {
-        const json id = next_id_++;
+        return call_as(next_id_++, cmd, args);
+    }
+    // The same with the request's id chosen by the caller.
+    std::optional<json> call_as(const json& id, const std::string& cmd, const json& args = json::object()) {
         if (!send({{"id", id}, {"cmd", cmd}, {"args", args}})) return std::nullopt;
         auto answer = reply();
         if (answer && (*answer)["id"] != id) return std::nullopt;

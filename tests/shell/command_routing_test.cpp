@@ -58,35 +58,19 @@ TEST(CommandRouting, OtherNamesGoToTheHook) {
     EXPECT_EQ(route({}, "pluginx", false).answers.at(0).text, "Command pluginx not found");
 }
 
-TEST(BridgeMessage, DecodesArgumentsOrBytes) {
-    auto call = decode_bridge_message({"scan_path", std::string(R"({"pathId":"a","b":1})"), std::nullopt});
-    ASSERT_TRUE(call.has_value());
-    EXPECT_EQ(call->name, "scan_path");
-    EXPECT_EQ(call->args.at("pathId"), "a");
-    EXPECT_FALSE(call->bytes_payload);
+// The framework hands the argument text on unread; the command layer reads it.
+TEST(BridgeMessage, PassesArgumentTextOnUnreadOrBytes) {
+    CommandCall call = decode_bridge_message({"scan_path", std::string("{nope"), std::nullopt});
+    EXPECT_EQ(call.name, "scan_path");
+    EXPECT_EQ(call.args_json, "{nope");
+    EXPECT_FALSE(call.bytes_payload);
 
-    auto bytes = decode_bridge_message({"add_protected_path", std::nullopt, std::vector<unsigned char>{1, 2}});
-    ASSERT_TRUE(bytes.has_value());
-    EXPECT_TRUE(bytes->bytes_payload);
-    EXPECT_EQ(bytes->bytes, (std::vector<unsigned char>{1, 2}));
+    CommandCall bytes = decode_bridge_message({"add_protected_path", std::string("{}"), std::vector<unsigned char>{1, 2}});
+    EXPECT_TRUE(bytes.bytes_payload);
+    EXPECT_EQ(bytes.bytes, (std::vector<unsigned char>{1, 2}));
+    EXPECT_FALSE(bytes.args_json.has_value());
 
-    auto nothing = decode_bridge_message({"initialize", std::nullopt, std::nullopt});
-    ASSERT_TRUE(nothing.has_value());
-    EXPECT_TRUE(nothing->args.is_null());
-}
-
-TEST(BridgeMessage, KeysArriveInByteOrder) {
-    auto call = decode_bridge_message({"x", std::string(R"({"b":1,"B":2,"a":3})"), std::nullopt});
-    ASSERT_TRUE(call.has_value());
-    std::string order;
-    for (const auto& [key, value] : call->args.items()) order += key;
-    EXPECT_EQ(order, "Bab");
-}
-
-TEST(BridgeMessage, MalformedArgumentTextIsRefused) {
-    auto call = decode_bridge_message({"initialize", std::string("{nope"), std::nullopt});
-    ASSERT_FALSE(call.has_value());
-    EXPECT_TRUE(call.error().starts_with("invalid arguments for command initialize: ")) << call.error();
+    EXPECT_FALSE(decode_bridge_message({"initialize", std::nullopt, std::nullopt}).args_json.has_value());
 }
 
 TEST(BridgeScript, DefinesTheGlobalAndPostsToOurHandler) {

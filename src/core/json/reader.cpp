@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/text/utf8.h"
+
 namespace oh::json {
 
 namespace {
@@ -29,49 +31,6 @@ int hex_value(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (lead byte >= 0x80), or 0.
-size_t utf8_sequence_length(const unsigned char* p, size_t available) {
-    unsigned char lead = p[0];
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length) return 0;
-    if (p[1] < low || p[1] > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-    return length;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -199,7 +158,7 @@ Status JsonReader::parse_escape(std::string* scratch) {
             if (!scratch) return {};
             if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_with(error(msg::invalid_code_point));
             if (unit < 0xD800 || unit > 0xDBFF) {
-                append_utf8(*scratch, unit);
+                utf8::append(*scratch, unit);
                 return {};
             }
             // A leading surrogate needs a trailing one in the very next escape.
@@ -213,7 +172,7 @@ Status JsonReader::parse_escape(std::string* scratch) {
             uint32_t trailing = 0;
             if (auto status = decode_hex(trailing); !status) return status;
             if (trailing < 0xDC00 || trailing > 0xDFFF) return fail_with(error(msg::lone_leading_surrogate));
-            append_utf8(*scratch, 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
+            utf8::append(*scratch, 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
             return {};
         }
         default: return fail_with(error(msg::invalid_escape));
@@ -260,7 +219,7 @@ Status JsonReader::scan_string(std::string* scratch, std::string_view* out) {
             ++index_;
             return fail_with(error(msg::control_character));
         }
-        size_t length = utf8_sequence_length(bytes + index_, size_ - index_);
+        size_t length = utf8::well_formed_length(std::string_view(data_, size_), index_);
         if (length == 0) {
             ++index_;
             return fail_with(error(msg::invalid_code_point));

@@ -68,14 +68,19 @@ void append(std::string& out, char32_t code_point) {
     }
 }
 
+size_t well_formed_length(std::string_view text, size_t position) {
+    size_t next = position;
+    // A genuine U+FFFD is three bytes EF BF BD; a replacement for bad input is not.
+    if (decode_next(text, next) == kReplacement && text.substr(position, 3) != "\xEF\xBF\xBD") return 0;
+    return next - position;
+}
+
 bool is_valid(std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
-        const size_t start = position;
-        if (decode_next(text, position) == kReplacement) {
-            // A genuine U+FFFD is three bytes EF BF BD; a replacement for bad input is not.
-            if (position - start != 3 || text.substr(start, 3) != "\xEF\xBF\xBD") return false;
-        }
+        const size_t length = well_formed_length(text, position);
+        if (length == 0) return false;
+        position += length;
     }
     return true;
 }

@@ -17,6 +17,11 @@ char32_t decode_next(std::string_view text, size_t& position);
 
 void append(std::string& out, char32_t code_point);
 
+// The length of the well-formed sequence starting at `position` (1 to 4), or 0
+// when the bytes there are ill-formed. A genuine U+FFFD counts as well-formed.
+// Requires position < text.size().
+size_t well_formed_length(std::string_view text, size_t position);
+
 bool is_valid(std::string_view text);
 
 // The text with every ill-formed subsequence replaced by U+FFFD.

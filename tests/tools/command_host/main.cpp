@@ -19,7 +19,8 @@
 #include "commands/routing.h"
 #include "commands/shared_state.h"
 #include "commands/startup_state.h"
-#include "core/json/reader.h"
+#include "commands/wipe.h"
+#include "common/call_envelope.h"
 #include "core/json/writer.h"
 #include "env_dialogs.h"
 
@@ -63,32 +64,24 @@ private:
     size_t outstanding_ = 0;
 };
 
-void handle_line(const std::string& line, Dispatcher& dispatcher, ReplyWriter& writer) {
-    auto request = json::parse_json(line);
-    if (!request) {
-        writer.write("null", CommandReply::failure(request.error().display()));
+void handle_line(std::string& line, Dispatcher& dispatcher, ReplyWriter& writer) {
+    WipeOnExit wipe_line(line);  // a login's password travels in it
+    auto envelope = test::read_call_envelope(line);
+    if (!envelope) {
+        writer.write("null", CommandReply::failure(envelope.error()));
         return;
     }
-    if (!request->is_object()) {
-        writer.write("null", CommandReply::failure("a request must be a JSON object"));
+    if (!envelope->cmd) {
+        writer.write(envelope->id_json, CommandReply::failure("a request needs a command name in \"cmd\""));
         return;
     }
-    auto id = request->find("id");
-    const std::string id_json = id == request->end() ? "null" : json::to_json_text(*id, json::Style::Compact);
-    auto cmd = request->find("cmd");
-    if (cmd == request->end() || !cmd->is_string()) {
-        writer.write(id_json, CommandReply::failure("a request needs a command name in \"cmd\""));
-        return;
-    }
-    CommandArgs args;
-    if (auto given = request->find("args"); given != request->end()) args.value = *given;
-
     writer.begin();
-    Responder responder([&writer, id_json](CommandReply reply) {
+    Responder responder([&writer, id_json = envelope->id_json](CommandReply reply) {
         writer.write(id_json, reply);
         writer.end();
     });
-    route_command(dispatcher, cmd->get<std::string>(), std::move(args), responder);
+    route_page_call(dispatcher, PageCall{std::move(*envelope->cmd), std::move(envelope->args_json), false},
+                    std::move(responder));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "commands/dispatcher.h"
 #include "commands/routing.h"
 #include "commands/startup_state.h"
+#include "common/call_envelope.h"
 #include "loopback_http.h"
 #include "page_files.h"
 #include "scripted_dialogs.h"
@@ -49,21 +50,14 @@ HttpResponse json_response(const std::string& body) {
 }
 
 HttpResponse invoke(oh::Dispatcher& dispatcher, const HttpRequest& request) {
-    nlohmann::json call;
-    try {
-        call = nlohmann::json::parse(request.body);
-    } catch (const nlohmann::json::exception& e) {
-        return {400, "text/plain", {}, e.what()};
-    }
-    if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string())
-        return {400, "text/plain", {}, "expected {\"cmd\": name, \"args\": {...}}"};
-    oh::CommandArgs args;
-    if (call.contains("args")) args.value = call["args"];
+    auto call = oh::test::read_call_envelope(request.body);
+    if (!call) return {400, "text/plain", {}, call.error()};
+    if (!call->cmd) return {400, "text/plain", {}, "expected {\"cmd\": name, \"args\": {...}}"};
 
     auto promise = std::make_shared<std::promise<oh::CommandReply>>();
     auto reply = promise->get_future();
-    oh::route_command(dispatcher, call["cmd"].get<std::string>(), std::move(args),
-                      oh::Responder([promise](oh::CommandReply r) { promise->set_value(std::move(r)); }));
+    oh::route_page_call(dispatcher, oh::PageCall{std::move(*call->cmd), std::move(call->args_json), false},
+                        oh::Responder([promise](oh::CommandReply r) { promise->set_value(std::move(r)); }));
     if (reply.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
         return json_response(R"({"ok":false,"error":"no answer within 120 s"})");
     const oh::CommandReply answer = reply.get();
