@@ -49,6 +49,7 @@ constexpr json::Field file_entry_fields[] = {
     json::field<&FileEntry::size, json::U64>("size"),
     json::field<&FileEntry::modified, json::Time>("modified"),
     json::field<&FileEntry::status, FileStatusCodec>("status"),
+    json::field<&FileEntry::raw_path, json::Extension<json::String>>("raw_path"),
 };
 constexpr json::Record<FileEntry> file_entry_record{"struct FileEntry", file_entry_fields};
 

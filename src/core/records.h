@@ -83,6 +83,10 @@ struct FileEntry {
     uint64_t size = 0;
     DateTime modified;
     FileStatus status = FileStatus::Unknown;
+    // Only for a file whose path is not valid UTF-8: the path's bytes in the
+    // reversible form of core/integrity/entry_name.h, since `path` and
+    // `relative_path` then hold lossy text that other names may share.
+    std::optional<std::string> raw_path = std::nullopt;
 
     std::string to_json_pretty() const;
     void write_json(json::JsonWriter& out) const;

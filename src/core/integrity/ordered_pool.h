@@ -1,0 +1,159 @@
+// Work on a pool of threads whose results are taken back in the order the work
+// was handed in. The walk uses it to hash files on every processor while its
+// list, its counts and its lines on standard error keep the walk's order.
+//
+// At most `window` items are in flight: handing in one more first takes back
+// finished ones, waiting for the oldest when none is finished. Items behind a
+// slow one go on being worked on, up to the window. Work that throws is
+// rethrown where its item is taken back, as if it had run on that thread.
+// Without threads (asked for none, or none could be started) every item is
+// worked on and taken back as it is handed in.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace oh {
+
+template <class Item>
+class OrderedPool {
+public:
+    using Work = std::function<void(Item&)>;
+    // Takes back one finished item; false stops the run.
+    using Take = std::function<bool(Item&)>;
+
+    OrderedPool(unsigned threads, size_t window, Work work, Take take)
+        : work_(std::move(work)), take_(std::move(take)), slots_(window == 0 ? 1 : window) {
+        workers_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads hash the same way, only slower
+            }
+        }
+    }
+    OrderedPool(const OrderedPool&) = delete;
+    OrderedPool& operator=(const OrderedPool&) = delete;
+
+    ~OrderedPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    size_t threads() const { return workers_.size(); }
+
+    // Hands in an item; one that `needs_work` false passes straight through in
+    // its turn. False when taking back an item stopped the run.
+    bool add(Item item, bool needs_work) {
+        if (workers_.empty()) {
+            if (needs_work) work_(item);
+            return take_(item);
+        }
+        std::unique_lock lock(mutex_);
+        while (tail_ - head_ == slots_.size()) {
+            if (!take_finished(lock, true)) return false;
+        }
+        Slot& slot = slots_[tail_ % slots_.size()];
+        slot.item = std::move(item);
+        slot.error = nullptr;
+        slot.done = !needs_work;
+        ++tail_;
+        lock.unlock();
+        if (needs_work) work_ready_.notify_one();
+        lock.lock();
+        return take_finished(lock, false);
+    }
+
+    // Takes back every item still in flight. False when the run was stopped.
+    bool finish() {
+        if (workers_.empty()) return true;
+        std::unique_lock lock(mutex_);
+        while (head_ != tail_) {
+            if (!take_finished(lock, true)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        Item item{};
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_ready_.wait(lock, [this] { return stopping_ || claimed_ < tail_; });
+            if (stopping_) return;
+            const uint64_t index = claimed_++;
+            Slot& slot = slots_[index % slots_.size()];
+            if (slot.done) continue;
+            lock.unlock();
+            try {
+                work_(slot.item);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            lock.lock();
+            slot.done = true;
+            if (index == head_) head_done_.notify_one();
+        }
+    }
+
+    // Takes back the finished items at the head, waiting for the first one when
+    // `wait`. Called and returning with the lock held; taken back without it.
+    bool take_finished(std::unique_lock<std::mutex>& lock, bool wait) {
+        if (wait) head_done_.wait(lock, [this] { return slots_[head_ % slots_.size()].done; });
+        uint64_t end = head_;
+        while (end != tail_ && slots_[end % slots_.size()].done) ++end;
+        const uint64_t begin = head_;
+        lock.unlock();
+        // Finished slots before `end` are no longer touched by any worker, and
+        // only this thread moves the head.
+        bool going_on = true;
+        uint64_t index = begin;
+        try {
+            for (; index != end && going_on; ++index) {
+                Slot& slot = slots_[index % slots_.size()];
+                if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+                going_on = take_(slot.item);
+                slot.item = Item{};
+            }
+        } catch (...) {
+            lock.lock();
+            head_ = index + 1;
+            throw;
+        }
+        lock.lock();
+        head_ = index;
+        return going_on;
+    }
+
+    Work work_;
+    Take take_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable head_done_;
+    uint64_t head_ = 0;     // the oldest item not taken back
+    uint64_t tail_ = 0;     // the next item to hand in
+    uint64_t claimed_ = 0;  // the next item a worker takes up
+    bool stopping_ = false;
+};
+
+}  // namespace oh
