@@ -3,6 +3,7 @@
 // a chain failure is answered although the change stands.
 #include "commands/args.h"
 #include "commands/command_support.h"
+#include "commands/path_record.h"
 #include "commands/commands.h"
 #include "core/events/event_chain.h"
 #include "core/json/writer.h"
@@ -28,13 +29,13 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
     if (path->empty()) return CommandReply::failure("Path cannot be empty");
 
     SharedState& shared = shared_state(context);
-    ProtectedPath added;
+    PathRecord added;
     {
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
         auto entry = state.add_protected_path(*path);
         if (!entry) return error_reply(entry.error());
-        added = std::move(*entry);
+        added = PathRecord::of(*entry, state);
         auto recorded = record_event(state, EventType::PathAdded, "Added protected path: " + *path,
                                      nlohmann::json{{"path", *path}});
         if (!recorded) return error_reply(recorded.error());

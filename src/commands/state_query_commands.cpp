@@ -2,6 +2,7 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/event_pages.h"
+#include "commands/path_record.h"
 #include "commands/state_snapshot.h"
 #include "core/events/event_chain.h"
 
@@ -28,12 +29,12 @@ CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
 
 CommandReply get_protected_paths_command(const CommandArgs&, CommandContext& context) {
     SharedState& shared = shared_state(context);
-    std::vector<ProtectedPath> paths;
+    std::vector<PathRecord> paths;
     {
         SharedGuard guard(shared.lock);
-        paths = shared.state.protected_paths;
+        paths = PathRecord::all_of(shared.state);
     }
-    return CommandReply::success(ProtectedPath::list_to_json(paths));
+    return CommandReply::success(PathRecord::list_to_json(paths));
 }
 
 }  // namespace oh

@@ -5,13 +5,13 @@
 namespace oh {
 
 StateSnapshot StateSnapshot::of(const AppState& state) {
-    return StateSnapshot{state.protected_paths, state.settings, state.integrity_status, state.last_scan_time,
+    return StateSnapshot{PathRecord::all_of(state), state.settings, state.integrity_status, state.last_scan_time,
                          state.event_chain_valid};
 }
 
 std::string StateSnapshot::to_json() const {
     std::string out = "{\"protected_paths\":";
-    out += ProtectedPath::list_to_json(protected_paths);
+    out += PathRecord::list_to_json(protected_paths);
     out += ",\"settings\":";
     out += settings.to_json();
     out += ",\"integrity_status\":\"";

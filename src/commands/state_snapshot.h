@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/path_record.h"
 #include "core/events/chain_views.h"
 #include "core/records.h"
 #include "core/storage/app_state.h"
@@ -14,7 +15,7 @@
 namespace oh {
 
 struct StateSnapshot {
-    std::vector<ProtectedPath> protected_paths;
+    std::vector<PathRecord> protected_paths;
     Settings settings;
     IntegrityStatus integrity_status = IntegrityStatus::Unknown;
     std::optional<DateTime> last_scan_time;

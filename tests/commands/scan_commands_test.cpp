@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "commands/command_test_fixture.h"
+#include "core/crypto/digest.h"
 #include "core/integrity/merkle.h"
 #include "core/integrity/scan.h"
 
@@ -53,6 +54,11 @@ TEST_F(ScanTest, ModifiedFileCompromisesItsDirectoryAndRaisesOneAlert) {
     EXPECT_EQ(results[1]["path_id"], dirty_id);
     EXPECT_EQ(results[1]["status"], "compromised");
     EXPECT_EQ(results[1]["modified_files"], 1);
+    EXPECT_EQ(results[0]["changed_files"], nlohmann::json::array());
+    EXPECT_EQ(results[1]["changed_files"],
+              nlohmann::json::parse(R"([{"path":"sub/c.txt","change":"modified","previous_hash":")" +
+                                    sha256_hex("c") + R"(","current_hash":")" + sha256_hex("changed") +
+                                    R"("}])"));
 
     std::vector<ChainEvent> events = chain_events();
     ASSERT_EQ(events.size(), 2u + 2u + 3u);  // two adds, a clean scan, a scan with an alert
@@ -80,7 +86,7 @@ TEST_F(ScanTest, VanishedDirectoryIsUnknownAndKeepsItsRecord) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1], nlohmann::json::parse(
                               ScanResult{gone_id, gone.string(), IntegrityStatus::Unknown, 0, 0, 0, 0, 0,
-                                         std::nullopt, 0, {"Path not found: " + gone.string()}}
+                                         std::nullopt, 0, {"Path not found: " + gone.string()}, {}, false}
                                   .to_json()));
     EXPECT_EQ(state().protected_paths[1].status, IntegrityStatus::Verified);
     EXPECT_EQ(state().protected_paths[1].file_count, 1u);
@@ -119,6 +125,8 @@ TEST_F(ScanTest, ScanPathRecordsWithoutEventsOrOverallStatus) {
     write_text(dir / "a", "2");
     nlohmann::json result = ok("scan_path", {{"pathId", id}});
     EXPECT_EQ(result["status"], "compromised");
+    EXPECT_EQ(result["changed_files"][0]["path"], "a");
+    EXPECT_EQ(result["changed_files_truncated"], false);
     EXPECT_EQ(state().protected_paths[0].status, IntegrityStatus::Compromised);
     EXPECT_EQ(state().integrity_status, IntegrityStatus::Unknown);
     EXPECT_FALSE(state().last_scan_time);

@@ -109,7 +109,32 @@ TEST_F(StateQueryTest, ProtectedPathsInTheOrderAdded) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["id"], first);
     EXPECT_EQ(list[1]["id"], second);
-    EXPECT_EQ(run("get_protected_paths").text, ProtectedPath::list_to_json(state().protected_paths));
+    // Each record keeps its stored members in their order; the figures follow.
+    const std::string stored = ProtectedPath::list_to_json(state().protected_paths);
+    const std::string answered = run("get_protected_paths").text;
+    EXPECT_TRUE(answered.starts_with(stored.substr(0, stored.find('}')) + R"(,"directory_count":0,"total_size":0})"))
+        << answered;
+    nlohmann::json expected = nlohmann::json::parse(stored);
+    for (nlohmann::json& record : expected) record.update({{"directory_count", 0}, {"total_size", 0}});
+    EXPECT_EQ(nlohmann::json::parse(answered), expected);
+}
+
+// The figures come from the last scan's manifest; the stored file never holds them.
+TEST_F(StateQueryTest, PathRecordsCarryFiguresOfTheirManifest) {
+    fs::path dir = make_tree("tree", {{"top.txt", "12345"}, {"a/one", "1"}, {"a/b/two", "22"}, {"c/three", "333"}});
+    std::string id = protect(dir);
+    EXPECT_EQ(ok("get_protected_paths")[0]["directory_count"], 0);
+    ok("scan_path", {{"pathId", id}});
+
+    for (const nlohmann::json& record : {ok("get_protected_paths")[0], ok("initialize")["state"]["protected_paths"][0]}) {
+        EXPECT_EQ(record["directory_count"], 3) << record;  // a, a/b and c
+        EXPECT_EQ(record["total_size"], 11) << record;
+        EXPECT_EQ(record["file_count"], 4) << record;
+    }
+    EXPECT_EQ(read_text(data_dir_ / "protected_paths.json").find("total_size"), std::string::npos);
+    nlohmann::json added = ok("add_protected_path", {{"path", make_tree("other", {{"x", "1"}}).string()}});
+    EXPECT_EQ(added["directory_count"], 0);
+    EXPECT_EQ(added["total_size"], 0);
 }
 
 }  // namespace

@@ -11,18 +11,29 @@
 namespace oh {
 namespace {
 
-struct Counts {
+struct Comparison {
     uint64_t verified = 0;
     uint64_t modified = 0;
     uint64_t added = 0;
     uint64_t deleted = 0;
+    std::vector<FileChange> changes;
+    bool changes_truncated = false;
+
+    void note(FileChange change) {
+        if (changes.size() < kMaxListedChanges)
+            changes.push_back(std::move(change));
+        else
+            changes_truncated = true;
+    }
 };
 
-Counts compare_with_previous(const std::vector<FileEntry>& walked, const std::vector<FileEntry>* previous) {
-    Counts counts;
+Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std::vector<FileEntry>* previous) {
+    Comparison comparison;
     if (previous == nullptr) {
-        counts.added = walked.size();
-        return counts;
+        comparison.added = walked.size();
+        for (const FileEntry& entry : walked)
+            comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
+        return comparison;
     }
     // Where two previous entries share a relative path, the later one decides.
     std::unordered_map<std::string_view, std::string_view> previous_hash;
@@ -35,18 +46,22 @@ Counts compare_with_previous(const std::vector<FileEntry>& walked, const std::ve
         walked_paths.insert(entry.relative_path);
         auto found = previous_hash.find(entry.relative_path);
         if (found == previous_hash.end()) {
-            ++counts.added;
+            ++comparison.added;
+            comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
         } else if (found->second == entry.hash) {
-            ++counts.verified;
+            ++comparison.verified;
         } else {
-            ++counts.modified;
+            ++comparison.modified;
+            comparison.note({entry.relative_path, FileStatus::Modified, std::string(found->second), entry.hash});
         }
     }
     // Every previous entry that is gone counts, a repeated one each time.
     for (const FileEntry& entry : *previous) {
-        if (!walked_paths.contains(entry.relative_path)) ++counts.deleted;
+        if (walked_paths.contains(entry.relative_path)) continue;
+        ++comparison.deleted;
+        comparison.note({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
     }
-    return counts;
+    return comparison;
 }
 
 }  // namespace
@@ -59,7 +74,7 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
     Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics);
     if (!walked) return fail(std::move(walked.error()));
 
-    const Counts counts = compare_with_previous(*walked, previous_manifest);
+    Comparison counts = compare_with_previous(*walked, previous_manifest);
 
     std::vector<std::string> digests;
     digests.reserve(walked->size());
@@ -80,6 +95,8 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
     result.new_files = counts.added;
     result.deleted_files = counts.deleted;
     result.merkle_root = std::move(root);
+    result.changed_files = std::move(counts.changes);
+    result.changed_files_truncated = counts.changes_truncated;
     result.scan_duration_ms =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     outcome.entries = std::move(*walked);

@@ -20,6 +20,20 @@
 
 namespace oh {
 
+// One file that a scan found changed: modified, new or deleted. A new file has
+// no previous hash and a deleted one no current hash.
+struct FileChange {
+    std::string path;  // relative to the protected directory
+    FileStatus change = FileStatus::Modified;
+    std::optional<std::string> previous_hash;
+    std::optional<std::string> current_hash;
+
+    friend bool operator==(const FileChange&, const FileChange&) = default;
+};
+
+// A reply stays small however much of a tree changed; the counts stay exact.
+inline constexpr size_t kMaxListedChanges = 1000;
+
 struct ScanResult {
     std::string path_id;
     std::string path;
@@ -32,8 +46,12 @@ struct ScanResult {
     std::optional<std::string> merkle_root;
     uint64_t scan_duration_ms = 0;
     std::vector<std::string> errors;
+    // The changed files in walk order, deleted ones last in the previous
+    // manifest's order; at most kMaxListedChanges, the flag says when cut.
+    std::vector<FileChange> changed_files;
+    bool changed_files_truncated = false;
 
-    // Compact JSON, all eleven members in this order.
+    // Compact JSON, all thirteen members in this order.
     std::string to_json() const;
     static std::string list_to_json(const std::vector<ScanResult>& results);
 

@@ -20,6 +20,19 @@ void write_scan_result(json::JsonWriter& out, const ScanResult& result) {
     out.key("errors").begin_array();
     for (const std::string& error : result.errors) out.string(error);
     out.end_array();
+    out.key("changed_files").begin_array();
+    for (const FileChange& change : result.changed_files) {
+        out.begin_object();
+        out.key("path").string(change.path);
+        out.key("change").string(json_name(change.change));
+        out.key("previous_hash");
+        change.previous_hash ? out.string(*change.previous_hash) : out.null();
+        out.key("current_hash");
+        change.current_hash ? out.string(*change.current_hash) : out.null();
+        out.end_object();
+    }
+    out.end_array();
+    out.key("changed_files_truncated").boolean(result.changed_files_truncated);
     out.end_object();
 }
 

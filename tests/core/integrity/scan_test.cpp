@@ -178,12 +178,67 @@ TEST(Scan, WalkFailureIsAnsweredUnchanged) {
     EXPECT_EQ(outcome.error(), AppError::path_not_found(missing));
 }
 
-TEST(ScanResultJson, AllElevenMembersInOrder) {
-    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}};
+// The changed files come in walk order with both hashes; the gone ones follow
+// in the order of the previous manifest.
+TEST(Scan, ListsEachChangedFileWithBothHashes) {
+    TempTree tree;
+    tree.write("a.txt", "alpha");
+    tree.write("b.txt", "beta");
+    tree.write("c.txt", "gamma");
+    std::vector<FileEntry> previous = *walk_files(ScanConfig::standard({}), tree.root());
+    previous.push_back(FileEntry{"", "gone-2.txt", sha256_hex("g2"), 2, {}, FileStatus::Unknown});
+    previous.push_back(FileEntry{"", "gone-1.txt", sha256_hex("g1"), 2, {}, FileStatus::Unknown});
+    tree.write("b.txt", "BETA");
+    tree.write("new.txt", "n");
+
+    auto outcome = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &previous);
+    ASSERT_TRUE(outcome.has_value());
+    std::vector<FileChange> expected;
+    for (const FileEntry& entry : outcome->entries) {
+        if (entry.relative_path == "b.txt")
+            expected.push_back({"b.txt", FileStatus::Modified, sha256_hex("beta"), sha256_hex("BETA")});
+        if (entry.relative_path == "new.txt")
+            expected.push_back({"new.txt", FileStatus::New, std::nullopt, sha256_hex("n")});
+    }
+    expected.push_back({"gone-2.txt", FileStatus::Deleted, sha256_hex("g2"), std::nullopt});
+    expected.push_back({"gone-1.txt", FileStatus::Deleted, sha256_hex("g1"), std::nullopt});
+    EXPECT_EQ(outcome->result.changed_files, expected);
+    EXPECT_FALSE(outcome->result.changed_files_truncated);
+}
+
+// A first scan lists every file as new, up to the cap; the counts stay exact.
+TEST(Scan, ChangedFilesAreCappedAndFlagged) {
+    TempTree tree;
+    for (size_t i = 0; i < kMaxListedChanges + 1; ++i) tree.write("f" + std::to_string(i), "x");
+
+    auto outcome = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), nullptr);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->result.new_files, kMaxListedChanges + 1);
+    EXPECT_EQ(outcome->result.changed_files.size(), kMaxListedChanges);
+    EXPECT_TRUE(outcome->result.changed_files_truncated);
+    EXPECT_EQ(outcome->result.changed_files.front().path, outcome->entries.front().relative_path);
+
+    std::vector<FileEntry> previous = outcome->entries;
+    auto rescan = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &previous);
+    ASSERT_TRUE(rescan.has_value());
+    EXPECT_TRUE(rescan->result.changed_files.empty());
+    EXPECT_FALSE(rescan->result.changed_files_truncated);
+}
+
+TEST(ScanResultJson, AllMembersInOrder) {
+    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}, {}, false};
+    r.changed_files = {{"d/m.txt", FileStatus::Modified, "aa", "bb"},
+                       {"n.txt", FileStatus::New, std::nullopt, "cc"},
+                       {"g.txt", FileStatus::Deleted, "dd", std::nullopt}};
+    r.changed_files_truncated = true;
     EXPECT_EQ(
         r.to_json(),
         R"({"path_id":"id\"1","path":"C:\\Data","status":"compromised","total_files":3,"verified_files":1,)"
-        R"("modified_files":1,"new_files":1,"deleted_files":2,"merkle_root":null,"scan_duration_ms":0,"errors":[]})");
+        R"("modified_files":1,"new_files":1,"deleted_files":2,"merkle_root":null,"scan_duration_ms":0,"errors":[],)"
+        R"("changed_files":[{"path":"d/m.txt","change":"modified","previous_hash":"aa","current_hash":"bb"},)"
+        R"({"path":"n.txt","change":"new","previous_hash":null,"current_hash":"cc"},)"
+        R"({"path":"g.txt","change":"deleted","previous_hash":"dd","current_hash":null}],)"
+        R"("changed_files_truncated":true})");
     ScanResult failed{"i",
                       "/p",
                       IntegrityStatus::Unknown,
@@ -194,11 +249,14 @@ TEST(ScanResultJson, AllElevenMembersInOrder) {
                       0,
                       "ab",
                       18446744073709551615u,
-                      {"Path not found: /p"}};
+                      {"Path not found: /p"},
+                      {},
+                      false};
     EXPECT_EQ(failed.to_json(),
               R"({"path_id":"i","path":"/p","status":"unknown","total_files":0,"verified_files":0,)"
               R"("modified_files":0,"new_files":0,"deleted_files":0,"merkle_root":"ab",)"
-              R"("scan_duration_ms":18446744073709551615,"errors":["Path not found: /p"]})");
+              R"("scan_duration_ms":18446744073709551615,"errors":["Path not found: /p"],)"
+              R"("changed_files":[],"changed_files_truncated":false})");
     EXPECT_EQ(ScanResult::list_to_json({failed, failed}),
               "[" + failed.to_json() + "," + failed.to_json() + "]");
     EXPECT_EQ(ScanResult::list_to_json({}), "[]");
