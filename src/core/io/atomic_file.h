@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ namespace oh {
 // as it was and the temporary file is removed. `mode` applies to a new file
 // (minus the umask); use 0600 for secrets.
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+
+// Receives the next piece of a streamed file's content.
+using ContentSink = std::function<Result<void>(std::string_view piece)>;
+
+// The same, with the content handed to the sink piece by piece by `produce`, so
+// that a large file never has to be held whole in memory. A failure of
+// `produce` leaves the old file as it was.
+Result<void> write_file_atomic_streamed(const std::filesystem::path& path,
+                                        const std::function<Result<void>(const ContentSink&)>& produce,
+                                        mode_t mode = 0644);
 
 // The whole content of the file at `path`.
 Result<std::string> read_file(const std::filesystem::path& path);
