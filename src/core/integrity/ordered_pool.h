@@ -10,6 +10,7 @@
 // worked on and taken back as it is handed in.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,7 @@ template <class Item>
 class OrderedPool {
 public:
     using Work = std::function<void(Item&)>;
-    // Takes back one finished item; false stops the run.
-    using Take = std::function<bool(Item&)>;
+    using Take = std::function<void(Item&)>;
 
     OrderedPool(unsigned threads, size_t window, Work work, Take take)
         : work_(std::move(work)), take_(std::move(take)), slots_(window == 0 ? 1 : window) {
@@ -56,35 +56,30 @@ public:
     size_t threads() const { return workers_.size(); }
 
     // Hands in an item; one that `needs_work` false passes straight through in
-    // its turn. False when taking back an item stopped the run.
-    bool add(Item item, bool needs_work) {
+    // its turn.
+    void add(Item item, bool needs_work) {
         if (workers_.empty()) {
             if (needs_work) work_(item);
-            return take_(item);
+            take_(item);
+            return;
         }
         std::unique_lock lock(mutex_);
-        while (tail_ - head_ == slots_.size()) {
-            if (!take_finished(lock, true)) return false;
-        }
+        while (tail_ - head_ == slots_.size()) take_finished(lock, true);
         Slot& slot = slots_[tail_ % slots_.size()];
         slot.item = std::move(item);
         slot.error = nullptr;
         slot.done = !needs_work;
         ++tail_;
-        lock.unlock();
-        if (needs_work) work_ready_.notify_one();
-        lock.lock();
-        return take_finished(lock, false);
+        if (needs_work && idle_ > 0) work_ready_.notify_one();
+        // Finished items are taken back in runs, not one lock round per item.
+        if (slots_[head_ % slots_.size()].done && tail_ - head_ >= kMaxBatch) take_finished(lock, false);
     }
 
-    // Takes back every item still in flight. False when the run was stopped.
-    bool finish() {
-        if (workers_.empty()) return true;
+    // Takes back every item still in flight.
+    void finish() {
+        if (workers_.empty()) return;
         std::unique_lock lock(mutex_);
-        while (head_ != tail_) {
-            if (!take_finished(lock, true)) return false;
-        }
-        return true;
+        while (head_ != tail_) take_finished(lock, true);
     }
 
 private:
@@ -97,26 +92,36 @@ private:
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            ++idle_;
             work_ready_.wait(lock, [this] { return stopping_ || claimed_ < tail_; });
+            --idle_;
             if (stopping_) return;
-            const uint64_t index = claimed_++;
-            Slot& slot = slots_[index % slots_.size()];
-            if (slot.done) continue;
+            // Several small items at once when many wait, one at a time when few
+            // do, so that one slow item holds up nothing else a worker took.
+            const uint64_t waiting = tail_ - claimed_;
+            const uint64_t batch = std::clamp<uint64_t>(waiting / (2 * workers_.size() + 1), 1, kMaxBatch);
+            const uint64_t begin = claimed_;
+            const uint64_t end = begin + batch;
+            claimed_ = end;
             lock.unlock();
-            try {
-                work_(slot.item);
-            } catch (...) {
-                slot.error = std::current_exception();
+            for (uint64_t index = begin; index != end; ++index) {
+                Slot& slot = slots_[index % slots_.size()];
+                if (slot.done) continue;
+                try {
+                    work_(slot.item);
+                } catch (...) {
+                    slot.error = std::current_exception();
+                }
             }
             lock.lock();
-            slot.done = true;
-            if (index == head_) head_done_.notify_one();
+            for (uint64_t index = begin; index != end; ++index) slots_[index % slots_.size()].done = true;
+            if (begin <= head_ && head_ < end) head_done_.notify_one();
         }
     }
 
     // Takes back the finished items at the head, waiting for the first one when
     // `wait`. Called and returning with the lock held; taken back without it.
-    bool take_finished(std::unique_lock<std::mutex>& lock, bool wait) {
+    void take_finished(std::unique_lock<std::mutex>& lock, bool wait) {
         if (wait) head_done_.wait(lock, [this] { return slots_[head_ % slots_.size()].done; });
         uint64_t end = head_;
         while (end != tail_ && slots_[end % slots_.size()].done) ++end;
@@ -124,13 +129,12 @@ private:
         lock.unlock();
         // Finished slots before `end` are no longer touched by any worker, and
         // only this thread moves the head.
-        bool going_on = true;
         uint64_t index = begin;
         try {
-            for (; index != end && going_on; ++index) {
+            for (; index != end; ++index) {
                 Slot& slot = slots_[index % slots_.size()];
                 if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-                going_on = take_(slot.item);
+                take_(slot.item);
                 slot.item = Item{};
             }
         } catch (...) {
@@ -140,7 +144,6 @@ private:
         }
         lock.lock();
         head_ = index;
-        return going_on;
     }
 
     Work work_;
@@ -153,6 +156,8 @@ private:
     uint64_t head_ = 0;     // the oldest item not taken back
     uint64_t tail_ = 0;     // the next item to hand in
     uint64_t claimed_ = 0;  // the next item a worker takes up
+    size_t idle_ = 0;       // workers waiting for items
+    static constexpr uint64_t kMaxBatch = 32;
     bool stopping_ = false;
 };
 

@@ -55,11 +55,10 @@ private:
     int fd_;
 };
 
-// What one file gives: its digest and the metadata read after hashing; or that
-// it is left out for its size; or the error that keeps it from being hashed, or
-// (the walk's own failure) from having its metadata read afterwards.
+// What one file gives: its digest and its metadata; or that it is left out for
+// its size; or the error that keeps it from being hashed.
 struct HashedFile {
-    enum class Outcome { Hashed, TooLarge, HashError, MetadataError };
+    enum class Outcome { Hashed, TooLarge, HashError };
     Outcome outcome = Outcome::Hashed;
     struct stat info {};
     std::string hash;
@@ -94,8 +93,10 @@ HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
     if (exceeds_size_limit(config, before)) return HashedFile{Outcome::TooLarge, {}, {}, {}};
     Result<std::string> digest = hash_open_file(file.get(), before);
     if (!digest) return failed(Outcome::HashError, std::move(digest.error()));
+    // The size and time stored are those the size test saw: a file is opened,
+    // examined once, read and closed, four calls in all.
     HashedFile result;
-    if (fstat(file.get(), &result.info) != 0) return failed(Outcome::MetadataError, AppError::from_errno(errno));
+    result.info = before;
     result.hash = std::move(*digest);
     return result;
 }
@@ -151,28 +152,23 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
     }
 
     std::vector<FileEntry> entries;
-    std::optional<AppError> failure;
     // Steps come back in walk order, so the list and the lines are those of a
     // walk that hashes each file in turn.
     const auto take = [&](WalkStep& step) {
         if (!step.walk_error.empty()) {
             diagnostics("Walk error: " + step.walk_error);
-            return true;
+            return;
         }
         switch (step.hashed.outcome) {
             case HashedFile::Outcome::Hashed:
                 entries.push_back(std::move(step.file));
-                return true;
+                break;
             case HashedFile::Outcome::TooLarge:
-                return true;
+                break;
             case HashedFile::Outcome::HashError:
                 diagnostics("Hash error for " + step.path_text + ": " + step.hashed.error->display());
-                return true;
-            case HashedFile::Outcome::MetadataError:
-                failure = std::move(*step.hashed.error);
-                return false;
+                break;
         }
-        return true;
     };
     // One thread hashes on the walking thread itself.
     const unsigned threads = hash_thread_count(config);
@@ -184,7 +180,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
         WalkStep step;
         if (!item->entry) {
             step.walk_error = std::move(item->error);
-            if (!pool.add(std::move(step), false)) break;
+            pool.add(std::move(step), false);
             continue;
         }
         std::string path_text = utf8::to_valid_lossy(item->entry->path);
@@ -195,10 +191,9 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
         if (item->entry->type == WalkEntry::Type::Directory) continue;
         step.entry = std::move(item->entry);
         step.path_text = std::move(path_text);
-        if (!pool.add(std::move(step), true)) break;
+        pool.add(std::move(step), true);
     }
-    if (!failure) pool.finish();
-    if (failure) return fail(std::move(*failure));
+    pool.finish();
     return entries;
 }
 

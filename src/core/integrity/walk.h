@@ -5,8 +5,12 @@
 // "Hash error for " line). Directories that cannot be listed give a
 // "Walk error: " line and the walk goes on. Paths are joined with "/".
 //
-// Fails with PathNotFound (the root text) when the root cannot be examined, and
-// with Io when a hashed file's metadata can no longer be read.
+// Files are hashed on ScanConfig::hash_threads threads while the walk goes on;
+// the list and the lines come out in walk order whatever the count. A file is
+// opened once, and its size test, content, size and time all come from that
+// one descriptor.
+//
+// Fails with PathNotFound (the root text) when the root cannot be examined.
 #pragma once
 
 #include <string_view>
