@@ -47,8 +47,9 @@ std::string lower_case(UCaseMap* map, std::string_view text) {
     return std::string(text);
 }
 
+// The platform's only separator: a backslash is an ordinary byte of a Linux name.
 bool is_separator(char c) {
-    return c == '\\' || c == '/';
+    return c == '/';
 }
 
 // A node being built: its children by index, and the first directory child of

@@ -1,5 +1,6 @@
 // The folder view of a manifest: a tree of directory and file nodes made from
-// the entries' relative paths (split at both "\" and "/"), nothing read from
+// the entries' relative paths (split at "/", the only separator of this
+// platform: a "\" belongs to the name), nothing read from
 // disk. In every directory the subdirectories come first, then the files, each
 // group in case-insensitive name order (full Unicode lower-casing), names that
 // differ only in case in manifest order.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -100,22 +101,26 @@ private:
             // do, so that one slow item holds up nothing else a worker took.
             const uint64_t waiting = tail_ - claimed_;
             const uint64_t batch = std::clamp<uint64_t>(waiting / (2 * workers_.size() + 1), 1, kMaxBatch);
-            const uint64_t begin = claimed_;
-            const uint64_t end = begin + batch;
-            claimed_ = end;
-            lock.unlock();
-            for (uint64_t index = begin; index != end; ++index) {
+            // Only the items that need work are this worker's: one that needs
+            // none may be taken back, and its slot handed a new item, meanwhile.
+            std::array<Slot*, kMaxBatch> mine{};
+            size_t count = 0;
+            for (uint64_t index = claimed_; index != claimed_ + batch; ++index) {
                 Slot& slot = slots_[index % slots_.size()];
-                if (slot.done) continue;
+                if (!slot.done) mine[count++] = &slot;
+            }
+            claimed_ += batch;
+            lock.unlock();
+            for (size_t i = 0; i < count; ++i) {
                 try {
-                    work_(slot.item);
+                    work_(mine[i]->item);
                 } catch (...) {
-                    slot.error = std::current_exception();
+                    mine[i]->error = std::current_exception();
                 }
             }
             lock.lock();
-            for (uint64_t index = begin; index != end; ++index) slots_[index % slots_.size()].done = true;
-            if (begin <= head_ && head_ < end) head_done_.notify_one();
+            for (size_t i = 0; i < count; ++i) mine[i]->done = true;
+            head_done_.notify_one();
         }
     }
 
