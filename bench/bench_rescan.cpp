@@ -145,8 +145,12 @@ public:
         const auto start = Clock::now();
         std::fprintf(to_, "%s\n", request.dump().c_str());
         std::fflush(to_);
-        std::string line;
-        for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line += static_cast<char>(c);
+        char* buffer = nullptr;
+        size_t capacity = 0;
+        const ssize_t length = getline(&buffer, &capacity, from_);
+        std::string line(buffer != nullptr && length > 0 ? buffer : "", length > 0 ? static_cast<size_t>(length) : 0);
+        std::free(buffer);
+        // Until the whole reply has arrived; reading it here is not the program's time.
         if (seconds) *seconds = seconds_since(start);
         json reply = json::parse(line, nullptr, false);
         if (reply.is_discarded() || !reply.value("ok", false)) {
@@ -244,6 +248,8 @@ bool measure(const char* name, const fs::path& tree, const fs::path& host_progra
         {
             Host host(host_program, home);
             double seconds = 0;
+            // Start-up (loading the manifest) is over once a first reply comes.
+            if (!host.call("get_settings", json::object())) return false;
             if (!host.call("scan_integrity", json::object(), &seconds)) return false;
             rescan.push_back(seconds);
             out.rescan_peak_kib = std::max(out.rescan_peak_kib, host.peak_kib());

@@ -162,7 +162,7 @@ private:
     uint64_t tail_ = 0;     // the next item to hand in
     uint64_t claimed_ = 0;  // the next item a worker takes up
     size_t idle_ = 0;       // workers waiting for items
-    static constexpr uint64_t kMaxBatch = 32;
+    static constexpr uint64_t kMaxBatch = 4;
     bool stopping_ = false;
 };
 
