@@ -67,7 +67,7 @@ CommandReply get_file_tree_command(const CommandArgs& args, CommandContext& cont
     if (!id) return CommandReply::failure(id.error());
 
     SharedState& shared = shared_state(context);
-    FileTreeNode tree;
+    std::string tree;
     {
         SharedGuard guard(shared.lock);
         const AppState& state = shared.state;
@@ -81,9 +81,9 @@ CommandReply get_file_tree_command(const CommandArgs& args, CommandContext& cont
         auto manifest = state.manifests.find(*id);
         if (manifest == state.manifests.end())
             return CommandReply::failure("No scan data available. Run a scan first.");
-        tree = build_file_tree(directory->path, manifest->second);
+        tree = file_tree_json(directory->path, manifest->second);
     }
-    return CommandReply::success(tree.to_json());
+    return CommandReply::success(std::move(tree));
 }
 
 }  // namespace oh

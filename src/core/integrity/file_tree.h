@@ -44,6 +44,10 @@ struct FileTreeNode {
 // The sorted tree of a manifest below a root node standing for `root_path`.
 FileTreeNode build_file_tree(std::string_view root_path, const std::vector<FileEntry>& manifest);
 
+// The same tree's compact JSON, written straight from the manifest: what
+// build_file_tree(...).to_json() gives, without a node for every entry.
+std::string file_tree_json(std::string_view root_path, const std::vector<FileEntry>& manifest);
+
 // Sorts the children of `node` and of every directory below it (a stable sort).
 void sort_tree(FileTreeNode& node);
 

@@ -137,6 +137,19 @@ TEST(FileTree, JsonOfAnEmptyManifestAndOfALeaf) {
                   std::string(64, 'a') + R"(","status":"unknown","children":[]}]})");
 }
 
+TEST(FileTree, JsonWrittenStraightFromTheManifestIsTheTreesJson) {
+    std::vector<FileEntry> manifest;
+    for (const char* path : {"notes.txt", "src/main.c", "Docs/readme.md", "src/lib/util.c", "docs/x", "a", "a/b",
+                             "a//b", "", "x\\y", "\xC3\x89" "clair", "eclair", "src/main.c", "/abs/olute"})
+        manifest.push_back(relative(path));
+    manifest[3].status = FileStatus::Modified;
+    manifest[5].size = 0;
+    for (const char* root : {"R", "/d/", "C:\\D \"q\""}) {
+        EXPECT_EQ(file_tree_json(root, manifest), build_file_tree(root, manifest).to_json()) << root;
+        EXPECT_EQ(file_tree_json(root, {}), build_file_tree(root, {}).to_json()) << root;
+    }
+}
+
 TEST(FileTree, CompareTreeNodesAgreesWithTheSort) {
     FileTreeNode dir, file_a, file_b;
     dir.is_dir = true;
@@ -164,6 +177,7 @@ TEST(FileTree, DeepRelativePathNeedsNoRecursion) {
         deep += "f";
         FileTreeNode tree = build_file_tree("R", {relative(deep)});
         w.json = tree.to_json();
+        if (file_tree_json("R", {relative(deep)}) != w.json) w.json = "differs";
         return nullptr;
     };
     pthread_attr_t attributes;
