@@ -97,8 +97,8 @@ private:
             work_ready_.wait(lock, [this] { return stopping_ || claimed_ < tail_; });
             --idle_;
             if (stopping_) return;
-            // Several small items at once when many wait, one at a time when few
-            // do, so that one slow item holds up nothing else a worker took.
+            // A few items at once when many wait, one at a time when few do: a
+            // run of big files (one folder of them) still spreads over the pool.
             const uint64_t waiting = tail_ - claimed_;
             const uint64_t batch = std::clamp<uint64_t>(waiting / (2 * workers_.size() + 1), 1, kMaxBatch);
             // Only the items that need work are this worker's: one that needs
