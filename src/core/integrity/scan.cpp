@@ -88,7 +88,8 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
                                         const DiagnosticSink& diagnostics) {
     const auto started = std::chrono::steady_clock::now();
 
-    Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics);
+    Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics,
+                                                       previous_manifest ? previous_manifest->size() : 0);
     if (!walked) return fail(std::move(walked.error()));
 
     Comparison counts = compare_with_previous(*walked, previous_manifest);

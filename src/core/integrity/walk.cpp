@@ -143,7 +143,7 @@ constexpr size_t kFilesInFlight = 8192;
 }  // namespace
 
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root_text,
-                                          const DiagnosticSink& diagnostics) {
+                                          const DiagnosticSink& diagnostics, size_t expected_files) {
     const std::string root(root_text);
     struct stat root_info {};
     // A NUL would silently cut the path short for the system; such a root does not exist.
@@ -152,6 +152,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
     }
 
     std::vector<FileEntry> entries;
+    entries.reserve(expected_files);
     // Steps come back in walk order, so the list and the lines are those of a
     // walk that hashes each file in turn.
     const auto take = [&](WalkStep& step) {

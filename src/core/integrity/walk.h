@@ -23,7 +23,10 @@
 
 namespace oh {
 
+// `expected_files` (the previous manifest's size, say) sizes the list up front:
+// growing it step by step would hold two copies of it at the last step.
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root,
-                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
+                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr,
+                                          size_t expected_files = 0);
 
 }  // namespace oh
