@@ -3,6 +3,7 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "core/crypto/digest.h"
+#include "core/integrity/entry_name.h"
 #include "core/integrity/file_tree.h"
 #include "core/json/writer.h"
 
@@ -49,7 +50,9 @@ CommandReply verify_file_command(const CommandArgs& args, CommandContext& contex
         if (!entry) return CommandReply::failure("File not found in any protected path");
         // One reading of the file decides every member of the reply, so the
         // answer can never contradict itself when the file changes meanwhile.
-        auto actual = hash_file(*file_path);
+        // The entry's real name bytes: a name that is not UTF-8 reaches the page
+        // only as lossy text, which no longer names the file.
+        auto actual = hash_file(entry_path_bytes(*entry));
         if (!actual) return error_reply(actual.error());
         response.path = *file_path;
         response.expected_hash = entry->hash;
@@ -64,7 +67,7 @@ CommandReply get_file_tree_command(const CommandArgs& args, CommandContext& cont
     if (!id) return CommandReply::failure(id.error());
 
     SharedState& shared = shared_state(context);
-    FileTreeNode tree;
+    std::string tree;
     {
         SharedGuard guard(shared.lock);
         const AppState& state = shared.state;
@@ -73,9 +76,9 @@ CommandReply get_file_tree_command(const CommandArgs& args, CommandContext& cont
         auto manifest = state.manifests.find(*id);
         if (manifest == state.manifests.end())
             return CommandReply::failure("No scan data available. Run a scan first.");
-        tree = build_file_tree(directory->path, manifest->second);
+        tree = file_tree_json(directory->path, manifest->second);
     }
-    return CommandReply::success(tree.to_json());
+    return CommandReply::success(std::move(tree));
 }
 
 }  // namespace oh

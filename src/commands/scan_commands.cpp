@@ -19,7 +19,7 @@ const std::vector<FileEntry>* previous_manifest(const AppState& state, const std
 // Stores the walk's entries as the directory's manifest and records the result
 // on it, which saves the state files.
 Result<void> record_directory(AppState& state, const std::string& id, ScanOutcome& outcome, Clock& clock) {
-    state.manifests[id] = std::move(outcome.entries);
+    state.store_manifest(id, std::move(outcome.entries));
     return state.record_scan_result(id, outcome.result.total_files, outcome.result.merkle_root,
                                     outcome.result.status, clock);
 }

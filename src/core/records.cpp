@@ -49,6 +49,7 @@ constexpr json::Field file_entry_fields[] = {
     json::field<&FileEntry::size, json::U64>("size"),
     json::field<&FileEntry::modified, json::Time>("modified"),
     json::field<&FileEntry::status, FileStatusCodec>("status"),
+    json::field<&FileEntry::raw_path, json::Extension<json::String>>("raw_path"),
 };
 constexpr json::Record<FileEntry> file_entry_record{"struct FileEntry", file_entry_fields};
 
@@ -182,6 +183,22 @@ void FileEntry::write_json(json::JsonWriter& out) const { json::write_record(out
 
 std::string FileEntry::list_to_json_pretty(const std::vector<FileEntry>& list) {
     return json::list_to_text(file_entry_record, list, json::Style::Pretty);
+}
+
+Result<void> FileEntry::write_list_pretty(const std::vector<FileEntry>& list,
+                                         const std::function<Result<void>(std::string_view)>& sink) {
+    constexpr size_t kPieceSize = 65'536;
+    json::JsonWriter out(json::Style::Pretty, kPieceSize + 1024);
+    out.begin_array();
+    for (const FileEntry& entry : list) {
+        entry.write_json(out);
+        if (out.text().size() >= kPieceSize) {
+            if (Result<void> passed = sink(out.text()); !passed) return passed;
+            out.clear_text();
+        }
+    }
+    out.end_array();
+    return sink(out.text());
 }
 
 Result<std::vector<FileEntry>> FileEntry::list_from_json(std::string_view text) {

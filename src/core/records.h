@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,10 +84,18 @@ struct FileEntry {
     uint64_t size = 0;
     DateTime modified;
     FileStatus status = FileStatus::Unknown;
+    // Only for a file whose path is not valid UTF-8: the path's bytes in the
+    // reversible form of core/integrity/entry_name.h, since `path` and
+    // `relative_path` then hold lossy text that other names may share.
+    std::optional<std::string> raw_path = std::nullopt;
 
     std::string to_json_pretty() const;
     void write_json(json::JsonWriter& out) const;
     static std::string list_to_json_pretty(const std::vector<FileEntry>& list);  // a manifest file
+    // The same text handed to `sink` in pieces of about 64 KiB; stops at the
+    // sink's first failure.
+    static Result<void> write_list_pretty(const std::vector<FileEntry>& list,
+                                          const std::function<Result<void>(std::string_view)>& sink);
     static Result<std::vector<FileEntry>> list_from_json(std::string_view text);
 
     friend bool operator==(const FileEntry&, const FileEntry&) = default;

@@ -57,6 +57,39 @@ TEST_F(FileCommandTest, VerifyFileFindsManifestsOfRemovedDirectories) {
     EXPECT_EQ(ok("verify_file", {{"filePath", file("a.txt")}})["verified"], true);
 }
 
+// Two names that are not UTF-8 and read as the same text.
+class NonUtf8NameTest : public CommandTest {};
+
+TEST_F(NonUtf8NameTest, StayVerifiedAreToldApartAndCanBeVerified) {
+    CommandTest& fixture = *this;
+    const fs::path dir = fixture.make_tree("odd", {{"a\xff.txt", "first"}, {"a\xfe.txt", "second"}, {"b.txt", "b"}});
+    const std::string id = fixture.protect(dir);
+    for (int scan = 0; scan < 3; ++scan) {
+        nlohmann::json result = fixture.ok("scan_path", {{"pathId", id}});
+        EXPECT_EQ(result["status"], "verified") << "scan " << scan;
+        EXPECT_EQ(result["verified_files"], scan == 0 ? 0 : 3) << "scan " << scan;
+    }
+    const std::string shown = (dir / "a\xEF\xBF\xBD.txt").string();
+    nlohmann::json verified = fixture.ok("verify_file", {{"filePath", shown}});
+    EXPECT_EQ(verified["verified"], true);
+    EXPECT_EQ(verified["path"], shown);
+
+    write_text(dir / "a\xff.txt", "second");
+    write_text(dir / "a\xfe.txt", "first");
+    nlohmann::json swapped = fixture.ok("scan_path", {{"pathId", id}});
+    EXPECT_EQ(swapped["status"], "compromised");
+    EXPECT_EQ(swapped["modified_files"], 2);
+    EXPECT_EQ(swapped["deleted_files"], 0);
+    EXPECT_EQ(swapped["changed_files"].size(), 2u);
+    EXPECT_EQ(swapped["changed_files"][0]["path"], "a\xEF\xBF\xBD.txt");
+
+    // The file tree shows the lossy text, as for every other name.
+    nlohmann::json tree = fixture.ok("get_file_tree", {{"pathId", id}});
+    size_t lossy = 0;
+    for (const auto& child : tree["children"]) lossy += child["name"] == "a\xEF\xBF\xBD.txt";
+    EXPECT_EQ(lossy, 2u);
+}
+
 TEST_F(FileCommandTest, FileTreeOfTheLastScan) {
     nlohmann::json tree = ok("get_file_tree", {{"pathId", id_}});
     EXPECT_EQ(tree["path"], dir_.string());

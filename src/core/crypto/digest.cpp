@@ -64,6 +64,7 @@ Result<std::string> hash_open_file(int fd, const struct stat& info) {
     // most of them are far smaller than a read.
     thread_local const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kReadSize);
     Sha256 digest;
+    uint64_t total = 0;
     for (;;) {
         const ssize_t count = ::read(fd, buffer.get(), kReadSize);
         if (count < 0) {
@@ -72,6 +73,10 @@ Result<std::string> hash_open_file(int fd, const struct stat& info) {
         }
         if (count == 0) break;
         if (!digest.update(buffer.get(), static_cast<size_t>(count))) break;
+        total += static_cast<uint64_t>(count);
+        // A short read that ends where the file's size says it ends is its end:
+        // asking once more only to be told so would cost a call per file.
+        if (static_cast<size_t>(count) < kReadSize && total == static_cast<uint64_t>(info.st_size)) break;
     }
     return digest_hex(digest);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "core/error.h"
@@ -16,6 +17,10 @@ namespace {
 // Directories up to this depth stay open while their entries are visited; the
 // bound keeps a very deep tree from using up the process's file handles.
 constexpr size_t kMaxOpenDepth = 64;
+// Entries waiting to be hashed keep their directory open too; past this many
+// open directories in the process, a directory's entries are opened by path.
+constexpr int kMaxOpenHandles = 256;
+std::atomic<int> open_handles{0};
 
 std::string io_error_for(const std::string& path, int error_number) {
     return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " +
@@ -30,6 +35,13 @@ WalkEntry::Type type_of_mode(mode_t mode) {
 
 }  // namespace
 
+DirectoryHandle::DirectoryHandle(int fd) : fd_(fd) { open_handles.fetch_add(1, std::memory_order_relaxed); }
+
+DirectoryHandle::~DirectoryHandle() {
+    close(fd_);
+    open_handles.fetch_sub(1, std::memory_order_relaxed);
+}
+
 DirectoryWalker::DirectoryWalker(std::string root, bool follow_links)
     : root_(std::move(root)), follow_links_(follow_links) {
     // No separator is added after a root that already ends in one.
@@ -40,10 +52,7 @@ DirectoryWalker::~DirectoryWalker() {
     while (!stack_.empty()) leave_directory();
 }
 
-void DirectoryWalker::leave_directory() {
-    if (stack_.back().fd >= 0) close(stack_.back().fd);
-    stack_.pop_back();
-}
+void DirectoryWalker::leave_directory() { stack_.pop_back(); }
 
 std::string DirectoryWalker::join(const std::string& directory, const std::string& name) const {
     std::string path = directory;
@@ -94,7 +103,7 @@ std::optional<WalkItem> DirectoryWalker::start() {
 std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
     DIR* directory = opendir(descent.path.c_str());
     if (directory == nullptr) return WalkItem{std::nullopt, io_error_for(descent.path, errno)};
-    Frame frame{descent.path, descent.depth, {}, 0, 0, 0};
+    Frame frame{descent.path, descent.depth, {}, 0, 0, 0, nullptr};
     struct stat info {};
     if (fstat(dirfd(directory), &info) == 0) {
         frame.device = info.st_dev;
@@ -112,7 +121,10 @@ std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
         if (name == "." || name == "..") continue;
         frame.children.push_back(Child{std::move(name), record->d_type});
     }
-    if (descent.depth < kMaxOpenDepth) frame.fd = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0);
+    if (descent.depth < kMaxOpenDepth && open_handles.load(std::memory_order_relaxed) < kMaxOpenHandles) {
+        if (const int fd = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0); fd >= 0)
+            frame.handle = std::make_shared<const DirectoryHandle>(fd);
+    }
     closedir(directory);
     // What was listed before a read failure is still walked, after the error item.
     stack_.push_back(std::move(frame));
@@ -156,7 +168,7 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
     }
     if (type == WalkEntry::Type::Directory) pending_descent_ = Descent{path, depth};
     WalkEntry entry{std::move(path), relative_offset_, depth, type};
-    entry.directory_fd = parent.fd;
+    entry.directory = parent.handle;
     entry.name_offset = entry.path.size() - child.name.size();
     return WalkItem{std::move(entry), {}};
 }

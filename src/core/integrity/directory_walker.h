@@ -10,12 +10,27 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace oh {
+
+// An open directory, closed when the walk and every entry naming it are done
+// with it, so that entries handed to other threads can still be opened by name.
+class DirectoryHandle {
+public:
+    explicit DirectoryHandle(int fd);  // takes over an open descriptor
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+    ~DirectoryHandle();
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 struct WalkEntry {
     enum class Type { Directory, Symlink, Other };
@@ -26,13 +41,13 @@ struct WalkEntry {
     // The entry's own type; links count as links unless links are followed. A
     // root that is a link keeps the link type although the walk goes through it.
     Type type = Type::Other;
-    // An open handle on the directory that holds the entry, so that it can be
-    // opened and examined by name alone; -1 when there is none (the root, and
-    // very deep levels). Valid until the next call of next().
-    int directory_fd = -1;
+    // The directory that holds the entry, so that it can be opened and examined
+    // by name alone; none for the root and very deep levels.
+    std::shared_ptr<const DirectoryHandle> directory = nullptr;
     size_t name_offset = 0;  // where the entry's own name starts in `path`
 
     bool is_root() const { return depth == 0; }
+    int directory_fd() const { return directory ? directory->fd() : -1; }
     const char* name() const { return path.c_str() + name_offset; }
 };
 
@@ -68,7 +83,7 @@ private:
         size_t next_child = 0;
         dev_t device = 0;
         ino_t inode = 0;
-        int fd = -1;  // kept open for the entries' metadata; closed when the frame is left
+        std::shared_ptr<const DirectoryHandle> handle;  // for the entries' metadata
     };
     struct Descent {
         std::string path;

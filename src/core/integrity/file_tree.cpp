@@ -47,32 +47,40 @@ std::string lower_case(UCaseMap* map, std::string_view text) {
     return std::string(text);
 }
 
+// The platform's only separator: a backslash is an ordinary byte of a Linux name.
 bool is_separator(char c) {
-    return c == '\\' || c == '/';
+    return c == '/';
 }
 
-// A node being built: its children by index, and the first directory child of
-// each name, so that a long run of files never has to be searched.
-struct DraftNode {
-    FileTreeNode node;
-    std::vector<size_t> children;
-    std::unique_ptr<std::unordered_map<std::string, size_t>>
-        first_directory;  // made with the first subdirectory
+// The tree as indexes into the manifest: names are views into the entries'
+// relative paths, so nothing of an entry is copied to build, sort or write it.
+// A directory's subdirectory is found without searching its other children.
+struct TreeChild {
+    bool is_dir = false;
+    size_t index = 0;  // into the directories, or into the manifest
+    std::string_view name;
 };
 
-class TreeDraft {
+struct TreeDirectory {
+    std::string path;
+    std::vector<TreeChild> children;
+    std::unique_ptr<std::unordered_map<std::string_view, size_t>> first_directory;  // made with the first one
+};
+
+class TreeIndex {
 public:
-    TreeDraft(std::string_view root_path, size_t entry_count) {
-        drafts_.reserve(entry_count + 1);
-        DraftNode root;
-        root.node.path = std::string(root_path);
-        root.node.name = std::string(root_path);
-        root.node.is_dir = true;
-        drafts_.push_back(std::move(root));
+    TreeIndex(std::string_view root_path, const std::vector<FileEntry>& manifest) : root_name_(root_path) {
+        directories_.push_back(TreeDirectory{std::string(root_path), {}, nullptr});
+        for (size_t i = 0; i < manifest.size(); ++i) insert(manifest[i].relative_path, i);
+        CaseMap map = open_case_map();
+        for (TreeDirectory& directory : directories_) sort(map.get(), directory.children);
     }
 
-    void insert(const FileEntry& entry) {
-        const std::string_view relative = entry.relative_path;
+    const std::string& root_name() const { return root_name_; }
+    const TreeDirectory& directory(size_t index) const { return directories_[index]; }
+
+private:
+    void insert(std::string_view relative, size_t entry) {
         size_t current = 0;
         size_t start = 0;
         // Every separator ends a component, so empty components count too.
@@ -81,51 +89,40 @@ public:
             current = directory_child(current, relative.substr(start, i - start));
             start = i + 1;
         }
-        DraftNode file;
-        file.node.path = entry.path;
-        file.node.name = std::string(relative.substr(start));
-        file.node.size = entry.size;
-        file.node.hash = entry.hash;
-        file.node.status = entry.status;
-        append_child(current, std::move(file));
+        directories_[current].children.push_back(TreeChild{false, entry, relative.substr(start)});
     }
 
-    // Children are always made after their parents, so going backwards every
-    // child is complete when it moves into its parent.
-    FileTreeNode finish() {
-        for (size_t i = drafts_.size(); i-- > 0;) {
-            DraftNode& draft = drafts_[i];
-            draft.node.children.reserve(draft.children.size());
-            for (size_t child : draft.children) draft.node.children.push_back(std::move(drafts_[child].node));
-        }
-        return std::move(drafts_.front().node);
-    }
-
-private:
     size_t directory_child(size_t parent, std::string_view name) {
-        std::string key(name);
-        if (const auto& index = drafts_[parent].first_directory) {
-            if (auto found = index->find(key); found != index->end()) return found->second;
+        if (const auto& index = directories_[parent].first_directory) {
+            if (auto found = index->find(name); found != index->end()) return found->second;
         }
-        DraftNode directory;
-        directory.node.path = drafts_[parent].node.path + "/" + key;
-        directory.node.name = key;
-        directory.node.is_dir = true;
-        const size_t child = append_child(parent, std::move(directory));
-        auto& index = drafts_[parent].first_directory;
-        if (!index) index = std::make_unique<std::unordered_map<std::string, size_t>>();
-        index->emplace(std::move(key), child);
+        const size_t child = directories_.size();
+        directories_.push_back(TreeDirectory{directories_[parent].path + "/" + std::string(name), {}, nullptr});
+        TreeDirectory& owner = directories_[parent];
+        owner.children.push_back(TreeChild{true, child, name});
+        if (!owner.first_directory) owner.first_directory = std::make_unique<std::unordered_map<std::string_view, size_t>>();
+        owner.first_directory->emplace(name, child);
         return child;
     }
 
-    size_t append_child(size_t parent, DraftNode child) {
-        const size_t index = drafts_.size();
-        drafts_.push_back(std::move(child));
-        drafts_[parent].children.push_back(index);
-        return index;
+    static void sort(UCaseMap* map, std::vector<TreeChild>& children) {
+        if (children.size() < 2) return;
+        // Lower-case every name once rather than in every comparison.
+        std::vector<std::pair<std::string, size_t>> keys;
+        keys.reserve(children.size());
+        for (size_t i = 0; i < children.size(); ++i) keys.emplace_back(lower_case(map, children[i].name), i);
+        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            if (children[a.second].is_dir != children[b.second].is_dir) return children[a.second].is_dir;
+            return a.first < b.first;
+        });
+        std::vector<TreeChild> sorted;
+        sorted.reserve(children.size());
+        for (const auto& key : keys) sorted.push_back(children[key.second]);
+        children = std::move(sorted);
     }
 
-    std::vector<DraftNode> drafts_;
+    std::string root_name_;
+    std::vector<TreeDirectory> directories_;
 };
 
 void sort_children(UCaseMap* map, FileTreeNode& node) {
@@ -147,18 +144,57 @@ void sort_children(UCaseMap* map, FileTreeNode& node) {
     children = std::move(sorted);
 }
 
-void write_node_head(json::JsonWriter& out, const FileTreeNode& node) {
+// Everything of a node up to its children's opening bracket.
+void write_node_head(json::JsonWriter& out, std::string_view path, std::string_view name, bool is_dir,
+                     std::optional<uint64_t> size, const std::string* hash, std::optional<FileStatus> status) {
     out.begin_object();
-    out.key("path").string(node.path);
-    out.key("name").string(node.name);
-    out.key("is_dir").boolean(node.is_dir);
+    out.key("path").string(path);
+    out.key("name").string(name);
+    out.key("is_dir").boolean(is_dir);
     out.key("size");
-    node.size ? out.unsigned_integer(*node.size) : out.null();
+    size ? out.unsigned_integer(*size) : out.null();
     out.key("hash");
-    node.hash ? out.string(*node.hash) : out.null();
+    hash ? out.string(*hash) : out.null();
     out.key("status");
-    node.status ? out.string(json_name(*node.status)) : out.null();
+    status ? out.string(json_name(*status)) : out.null();
     out.key("children").begin_array();
+}
+
+void write_node_head(json::JsonWriter& out, const FileTreeNode& node) {
+    write_node_head(out, node.path, node.name, node.is_dir, node.size, node.hash ? &*node.hash : nullptr,
+                    node.status);
+}
+
+// Turns the index into nodes, directories before their children.
+FileTreeNode make_nodes(const TreeIndex& index, const std::vector<FileEntry>& manifest) {
+    FileTreeNode root;
+    root.path = index.directory(0).path;
+    root.name = index.root_name();
+    root.is_dir = true;
+    std::vector<std::pair<FileTreeNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        auto [node, directory_index] = pending.back();
+        pending.pop_back();
+        const TreeDirectory& directory = index.directory(directory_index);
+        node->children.resize(directory.children.size());
+        for (size_t i = 0; i < directory.children.size(); ++i) {
+            const TreeChild& child = directory.children[i];
+            FileTreeNode& made = node->children[i];
+            made.name = std::string(child.name);
+            made.is_dir = child.is_dir;
+            if (child.is_dir) {
+                made.path = index.directory(child.index).path;
+                pending.emplace_back(&made, child.index);
+            } else {
+                const FileEntry& entry = manifest[child.index];
+                made.path = entry.path;
+                made.size = entry.size;
+                made.hash = entry.hash;
+                made.status = entry.status;
+            }
+        }
+    }
+    return root;
 }
 
 }  // namespace
@@ -196,11 +232,35 @@ std::string FileTreeNode::to_json() const {
 }
 
 FileTreeNode build_file_tree(std::string_view root_path, const std::vector<FileEntry>& manifest) {
-    TreeDraft draft(root_path, manifest.size());
-    for (const FileEntry& entry : manifest) draft.insert(entry);
-    FileTreeNode root = draft.finish();
-    sort_tree(root);
-    return root;
+    return make_nodes(TreeIndex(root_path, manifest), manifest);
+}
+
+std::string file_tree_json(std::string_view root_path, const std::vector<FileEntry>& manifest) {
+    const TreeIndex index(root_path, manifest);
+    // About as much text as the entries' own strings, and a little more.
+    json::JsonWriter out(json::Style::Compact, 256 + 200 * manifest.size());
+    write_node_head(out, index.directory(0).path, index.root_name(), true, std::nullopt, nullptr, std::nullopt);
+    std::vector<std::pair<size_t, size_t>> open{{0, 0}};  // directory, next child
+    while (!open.empty()) {
+        auto& [directory_index, next] = open.back();
+        const TreeDirectory& directory = index.directory(directory_index);
+        if (next == directory.children.size()) {
+            out.end_array().end_object();
+            open.pop_back();
+            continue;
+        }
+        const TreeChild& child = directory.children[next++];
+        if (child.is_dir) {
+            write_node_head(out, index.directory(child.index).path, child.name, true, std::nullopt, nullptr,
+                            std::nullopt);
+            open.emplace_back(child.index, 0);
+        } else {
+            const FileEntry& entry = manifest[child.index];
+            write_node_head(out, entry.path, child.name, false, entry.size, &entry.hash, entry.status);
+            out.end_array().end_object();
+        }
+    }
+    return out.take();
 }
 
 void sort_tree(FileTreeNode& node) {

@@ -1,5 +1,6 @@
 // The folder view of a manifest: a tree of directory and file nodes made from
-// the entries' relative paths (split at both "\" and "/"), nothing read from
+// the entries' relative paths (split at "/", the only separator of this
+// platform: a "\" belongs to the name), nothing read from
 // disk. In every directory the subdirectories come first, then the files, each
 // group in case-insensitive name order (full Unicode lower-casing), names that
 // differ only in case in manifest order.
@@ -42,6 +43,10 @@ struct FileTreeNode {
 
 // The sorted tree of a manifest below a root node standing for `root_path`.
 FileTreeNode build_file_tree(std::string_view root_path, const std::vector<FileEntry>& manifest);
+
+// The same tree's compact JSON, written straight from the manifest: what
+// build_file_tree(...).to_json() gives, without a node for every entry.
+std::string file_tree_json(std::string_view root_path, const std::vector<FileEntry>& manifest);
 
 // Sorts the children of `node` and of every directory below it (a stable sort).
 void sort_tree(FileTreeNode& node);

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
+
 namespace oh {
 
 std::optional<std::string> compute_merkle_root(const std::vector<std::string>& digests);
+
+// The same over the entries' `hash` values, without copying them first.
+std::optional<std::string> merkle_root_of_entries(const std::vector<FileEntry>& entries);
 
 }  // namespace oh

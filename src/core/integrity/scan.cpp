@@ -1,10 +1,12 @@
 #include "core/integrity/scan.h"
 
 #include <chrono>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/integrity/entry_name.h"
 #include "core/integrity/merkle.h"
 #include "core/integrity/walk.h"
 
@@ -27,6 +29,19 @@ struct Comparison {
     }
 };
 
+// Files are told apart by their real name bytes: names that are not UTF-8 can
+// share one lossy text. Only such names need a key of their own.
+class NameKeys {
+public:
+    std::string_view of(const FileEntry& entry) {
+        if (!entry.raw_path) return entry.relative_path;
+        return owned_.emplace_back(entry_relative_bytes(entry));
+    }
+
+private:
+    std::deque<std::string> owned_;
+};
+
 Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std::vector<FileEntry>* previous) {
     Comparison comparison;
     if (previous == nullptr) {
@@ -35,16 +50,18 @@ Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std
             comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
         return comparison;
     }
-    // Where two previous entries share a relative path, the later one decides.
+    NameKeys keys;
+    // Where two previous entries share a name, the later one decides.
     std::unordered_map<std::string_view, std::string_view> previous_hash;
     previous_hash.reserve(previous->size());
-    for (const FileEntry& entry : *previous) previous_hash[entry.relative_path] = entry.hash;
+    for (const FileEntry& entry : *previous) previous_hash[keys.of(entry)] = entry.hash;
 
-    std::unordered_set<std::string_view> walked_paths;
-    walked_paths.reserve(walked.size());
+    std::unordered_set<std::string_view> walked_names;
+    walked_names.reserve(walked.size());
     for (const FileEntry& entry : walked) {
-        walked_paths.insert(entry.relative_path);
-        auto found = previous_hash.find(entry.relative_path);
+        const std::string_view name = keys.of(entry);
+        walked_names.insert(name);
+        auto found = previous_hash.find(name);
         if (found == previous_hash.end()) {
             ++comparison.added;
             comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
@@ -57,7 +74,7 @@ Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std
     }
     // Every previous entry that is gone counts, a repeated one each time.
     for (const FileEntry& entry : *previous) {
-        if (walked_paths.contains(entry.relative_path)) continue;
+        if (walked_names.contains(keys.of(entry))) continue;
         ++comparison.deleted;
         comparison.note({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
     }
@@ -71,15 +88,13 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
                                         const DiagnosticSink& diagnostics) {
     const auto started = std::chrono::steady_clock::now();
 
-    Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics);
+    Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics,
+                                                       previous_manifest ? previous_manifest->size() : 0);
     if (!walked) return fail(std::move(walked.error()));
 
     Comparison counts = compare_with_previous(*walked, previous_manifest);
 
-    std::vector<std::string> digests;
-    digests.reserve(walked->size());
-    for (const FileEntry& entry : *walked) digests.push_back(entry.hash);
-    std::optional<std::string> root = compute_merkle_root(digests);
+    std::optional<std::string> root = merkle_root_of_entries(*walked);
 
     const auto elapsed = std::chrono::steady_clock::now() - started;
 

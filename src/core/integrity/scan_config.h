@@ -17,6 +17,9 @@ struct ScanConfig {
     std::optional<uint64_t> max_file_size;      // a file larger than this is left out
     std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
     bool follow_symlinks = false;               // links below the root; the root is always followed
+    // Threads that hash files: 0 is one per logical processor, 1 hashes on the
+    // walking thread. The outcome is the same for every count.
+    unsigned hash_threads = 0;
 
     static ScanConfig standard(std::vector<std::string> exclude_patterns) {
         return ScanConfig{kMaxScannedFileSize, std::move(exclude_patterns), false};

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/crypto/digest.h"
 #include "core/io/file_descriptor.h"
 #include "core/integrity/directory_walker.h"
+#include "core/integrity/entry_name.h"
 #include "core/integrity/exclusion.h"
+#include "core/integrity/ordered_pool.h"
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -24,7 +28,7 @@ DateTime modification_time(const struct stat& info) {
 // The entry's metadata, following links; by name in its open directory where
 // there is one, which spares the system a walk along the whole path.
 int read_metadata(const WalkEntry& entry, struct stat& info) {
-    if (entry.directory_fd >= 0) return fstatat(entry.directory_fd, entry.name(), &info, 0);
+    if (entry.directory_fd() >= 0) return fstatat(entry.directory_fd(), entry.name(), &info, 0);
     return stat(entry.path.c_str(), &info);
 }
 
@@ -32,7 +36,7 @@ int read_metadata(const WalkEntry& entry, struct stat& info) {
 // a FIFO), by name in the open directory where there is one.
 int open_entry(const WalkEntry& entry) {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    if (entry.directory_fd >= 0) return openat(entry.directory_fd, entry.name(), kFlags);
+    if (entry.directory_fd() >= 0) return openat(entry.directory_fd(), entry.name(), kFlags);
     return open(entry.path.c_str(), kFlags);
 }
 
@@ -40,11 +44,10 @@ bool exceeds_size_limit(const ScanConfig& config, const struct stat& info) {
     return config.max_file_size && static_cast<uint64_t>(info.st_size) > *config.max_file_size;
 }
 
-// What one file gives: its digest and the metadata read after hashing; or that
-// it is left out for its size; or the error that keeps it from being hashed, or
-// (the walk's own failure) from having its metadata read afterwards.
+// What one file gives: its digest and its metadata; or that it is left out for
+// its size; or the error that keeps it from being hashed.
 struct HashedFile {
-    enum class Outcome { Hashed, TooLarge, HashError, MetadataError };
+    enum class Outcome { Hashed, TooLarge, HashError };
     Outcome outcome = Outcome::Hashed;
     struct stat info {};
     std::string hash;
@@ -79,16 +82,57 @@ HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
     if (exceeds_size_limit(config, before)) return HashedFile{Outcome::TooLarge, {}, {}, {}};
     Result<std::string> digest = hash_open_file(file.get(), before);
     if (!digest) return failed(Outcome::HashError, std::move(digest.error()));
+    // The size and time stored are those the size test saw: a file is opened,
+    // examined once, read and closed, four calls in all.
     HashedFile result;
-    if (fstat(file.get(), &result.info) != 0) return failed(Outcome::MetadataError, AppError::from_errno(errno));
+    result.info = before;
     result.hash = std::move(*digest);
     return result;
 }
 
+// One item of the walk in its turn: a line for a walk error, or a file to hash.
+struct WalkStep {
+    std::string walk_error;
+    std::optional<WalkEntry> entry;
+    std::string path_text;  // the entry's path as text
+    HashedFile hashed;
+    FileEntry file;  // once hashed
+};
+
+// Hashes the step's file and builds its entry; runs on any thread.
+void hash_step(const ScanConfig& config, WalkStep& step) {
+    const WalkEntry& entry = *step.entry;
+    step.hashed = hash_entry(config, entry);
+    if (step.hashed.outcome == HashedFile::Outcome::Hashed) {
+        const struct stat& info = step.hashed.info;
+        FileEntry& file = step.file;
+        file.relative_path =
+            entry.is_root()
+                ? std::string()
+                : utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
+        file.path = std::move(step.path_text);
+        file.raw_path = reversible_name(entry.path);
+        file.hash = std::move(step.hashed.hash);
+        file.size = static_cast<uint64_t>(info.st_size);
+        file.modified = modification_time(info);
+        file.status = FileStatus::Unknown;
+    }
+    // The directory handle and the path are not needed any more.
+    step.entry.reset();
+}
+
+unsigned hash_thread_count(const ScanConfig& config) {
+    if (config.hash_threads != 0) return config.hash_threads;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Files handed to the hashing threads and not yet taken back in walk order.
+constexpr size_t kFilesInFlight = 8192;
+
 }  // namespace
 
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root_text,
-                                          const DiagnosticSink& diagnostics) {
+                                          const DiagnosticSink& diagnostics, size_t expected_files) {
     const std::string root(root_text);
     struct stat root_info {};
     // A NUL would silently cut the path short for the system; such a root does not exist.
@@ -97,46 +141,49 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
     }
 
     std::vector<FileEntry> entries;
-    DirectoryWalker walker(root, config.follow_symlinks);
-    while (std::optional<WalkItem> item = walker.next()) {
-        if (!item->entry) {
-            diagnostics("Walk error: " + item->error);
-            continue;
+    entries.reserve(expected_files);
+    // Steps come back in walk order, so the list and the lines are those of a
+    // walk that hashes each file in turn.
+    const auto take = [&](WalkStep& step) {
+        if (!step.walk_error.empty()) {
+            diagnostics("Walk error: " + step.walk_error);
+            return;
         }
-        const WalkEntry& entry = *item->entry;
-        std::string path_text = utf8::to_valid_lossy(entry.path);
-        if (should_exclude(config, path_text)) {
-            if (entry.type == WalkEntry::Type::Directory) walker.skip_directory();
-            continue;
-        }
-        if (entry.type == WalkEntry::Type::Directory) continue;
-
-        HashedFile hashed = hash_entry(config, entry);
-        switch (hashed.outcome) {
+        switch (step.hashed.outcome) {
             case HashedFile::Outcome::Hashed:
+                entries.push_back(std::move(step.file));
                 break;
             case HashedFile::Outcome::TooLarge:
-                continue;
+                break;
             case HashedFile::Outcome::HashError:
-                diagnostics("Hash error for " + path_text + ": " + hashed.error->display());
-                continue;
-            case HashedFile::Outcome::MetadataError:
-                return fail(std::move(*hashed.error));
+                diagnostics("Hash error for " + step.path_text + ": " + step.hashed.error->display());
+                break;
         }
-        const struct stat& info = hashed.info;
+    };
+    // One thread hashes on the walking thread itself.
+    const unsigned threads = hash_thread_count(config);
+    OrderedPool<WalkStep> pool(
+        threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); }, take);
 
-        FileEntry file;
-        file.relative_path =
-            entry.is_root()
-                ? std::string()
-                : utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
-        file.path = std::move(path_text);
-        file.hash = std::move(hashed.hash);
-        file.size = static_cast<uint64_t>(info.st_size);
-        file.modified = modification_time(info);
-        file.status = FileStatus::Unknown;
-        entries.push_back(std::move(file));
+    DirectoryWalker walker(root, config.follow_symlinks);
+    while (std::optional<WalkItem> item = walker.next()) {
+        WalkStep step;
+        if (!item->entry) {
+            step.walk_error = std::move(item->error);
+            pool.add(std::move(step), false);
+            continue;
+        }
+        std::string path_text = utf8::to_valid_lossy(item->entry->path);
+        if (should_exclude(config, path_text)) {
+            if (item->entry->type == WalkEntry::Type::Directory) walker.skip_directory();
+            continue;
+        }
+        if (item->entry->type == WalkEntry::Type::Directory) continue;
+        step.entry = std::move(item->entry);
+        step.path_text = std::move(path_text);
+        pool.add(std::move(step), true);
     }
+    pool.finish();
     return entries;
 }
 

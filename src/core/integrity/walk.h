@@ -5,8 +5,12 @@
 // "Hash error for " line). Directories that cannot be listed give a
 // "Walk error: " line and the walk goes on. Paths are joined with "/".
 //
-// Fails with PathNotFound (the root text) when the root cannot be examined, and
-// with Io when a hashed file's metadata can no longer be read.
+// Files are hashed on ScanConfig::hash_threads threads while the walk goes on;
+// the list and the lines come out in walk order whatever the count. A file is
+// opened once, and its size test, content, size and time all come from that
+// one descriptor.
+//
+// Fails with PathNotFound (the root text) when the root cannot be examined.
 #pragma once
 
 #include <string_view>
@@ -19,7 +23,10 @@
 
 namespace oh {
 
+// `expected_files` (the previous manifest's size, say) sizes the list up front:
+// growing it step by step would hold two copies of it at the last step.
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root,
-                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
+                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr,
+                                          size_t expected_files = 0);
 
 }  // namespace oh

@@ -45,6 +45,12 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    return write_file_atomic_streamed(path, [bytes](const ContentSink& sink) { return sink(bytes); }, mode);
+}
+
+Result<void> write_file_atomic_streamed(const std::filesystem::path& path,
+                                        const std::function<Result<void>(const ContentSink&)>& produce,
+                                        mode_t mode) {
     auto target = os_path(path);
     if (!target) return fail(target.error());
     const std::filesystem::path folder = path.parent_path();
@@ -63,7 +69,9 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
         ::unlink(temporary.c_str());
         return fail(std::move(error));
     };
-    if (auto written = write_all(file.get(), bytes); !written) return discard(written.error());
+    if (auto written = produce([&file](std::string_view piece) { return write_all(file.get(), piece); });
+        !written)
+        return discard(written.error());
     if (::fsync(file.get()) != 0) return discard(AppError::from_errno(errno));
     if (file.close() != 0) return discard(AppError::from_errno(errno));
     if (::rename(temporary.c_str(), *target) != 0) return discard(AppError::from_errno(errno));

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ bool is_temporary_file_name(std::string_view name);
 // left in `folder` (plain files with such names only; a missing folder, or a
 // file in its place, holds none). Only for a folder that no other writer uses at the time.
 Result<void> remove_stale_temporary_files(const std::filesystem::path& folder);
+
+// Receives the next piece of a streamed file's content.
+using ContentSink = std::function<Result<void>(std::string_view piece)>;
+
+// The same, with the content handed to the sink piece by piece by `produce`, so
+// that a large file never has to be held whole in memory. A failure of
+// `produce` leaves the old file as it was.
+Result<void> write_file_atomic_streamed(const std::filesystem::path& path,
+                                        const std::function<Result<void>(const ContentSink&)>& produce,
+                                        mode_t mode = 0644);
 
 // The whole content of the regular file at `path` (see regular_file.h for what
 // else is refused).

@@ -108,8 +108,16 @@ Status first_missing(std::span<const Field> fields, uint64_t seen) {
     return {};
 }
 
-Status visit_array_form(JsonReader& reader, std::string_view type_text, std::span<const Field> fields,
+// The members that the array form holds: all but the trailing extensions.
+std::span<const Field> array_form_fields(std::span<const Field> fields) {
+    size_t count = fields.size();
+    while (count > 0 && fields[count - 1].present != nullptr) --count;
+    return fields.first(count);
+}
+
+Status visit_array_form(JsonReader& reader, std::string_view type_text, std::span<const Field> all_fields,
                         void* record) {
+    const std::span<const Field> fields = array_form_fields(all_fields);
     bool first = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         bool has_next = false;
@@ -260,6 +268,7 @@ Status read_record_erased(JsonReader& reader, std::string_view type_text, std::s
 Status read_record_erased(const nlohmann::json& value, std::string_view type_text, std::span<const Field> fields,
                           void* record) {
     if (value.is_array()) {
+        fields = array_form_fields(fields);
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i >= value.size()) return fail_with(invalid_length(i, element_text(type_text, fields.size())));
             if (auto status = fields[i].read_value(value[i], record); !status) return status;
@@ -286,6 +295,7 @@ Status read_record_erased(const nlohmann::json& value, std::string_view type_tex
 void write_record_erased(JsonWriter& writer, std::span<const Field> fields, const void* record) {
     writer.begin_object();
     for (const Field& field : fields) {
+        if (field.present != nullptr && !field.present(record)) continue;
         writer.key(field.key);
         field.write(writer, record);
     }

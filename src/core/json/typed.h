@@ -192,6 +192,16 @@ struct Optional {
     }
 };
 
+// A member added to a record after its files were first written: written only
+// when present, read under its key in the object form, and no element of the
+// array form, so records without it keep their bytes and older texts still
+// read. Such members come after all the others.
+template <class Inner>
+struct Extension : Optional<Inner> {
+    static constexpr bool extension = true;
+    static bool present(const typename Optional<Inner>::Value& value) { return value.has_value(); }
+};
+
 // An enumeration read as its JSON name, or as {"<name>": null}. Gives the index
 // of the name in `names`.
 Status read_enum(JsonReader& reader, std::span<const std::string_view> names, size_t& index);
@@ -232,6 +242,7 @@ struct Field {
     Status (*read_text)(JsonReader&, void* record);
     Status (*read_value)(const nlohmann::json&, void* record);
     void (*write)(JsonWriter&, const void* record);
+    bool (*present)(const void* record) = nullptr;  // set for extension members only
 };
 
 namespace detail {
@@ -257,13 +268,19 @@ struct FieldThunks {
     static void write(JsonWriter& writer, const void* record) {
         Codec::write(writer, static_cast<const R*>(record)->*Member);
     }
+    static bool present(const void* record) { return Codec::present(static_cast<const R*>(record)->*Member); }
 };
+template <class Codec>
+concept ExtensionCodec = Codec::extension;
 }  // namespace detail
 
 template <auto Member, class Codec>
 constexpr Field field(std::string_view key) {
     using Thunks = detail::FieldThunks<Member, Codec>;
-    return Field{key, Codec::optional, &Thunks::read_text, &Thunks::read_value, &Thunks::write};
+    if constexpr (detail::ExtensionCodec<Codec>)
+        return Field{key, true, &Thunks::read_text, &Thunks::read_value, &Thunks::write, &Thunks::present};
+    else
+        return Field{key, Codec::optional, &Thunks::read_text, &Thunks::read_value, &Thunks::write};
 }
 
 // The record's members in declaration order (at most 64) and its type text,

@@ -48,6 +48,9 @@ public:
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
+    // Forgets the text written so far and goes on where it stands, so that a
+    // long text can be handed on in pieces.
+    void clear_text() { out_.clear(); }
 
 private:
     void before_value();

@@ -32,9 +32,9 @@ bool metadata_readable(const std::filesystem::path& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// Every change saves every state file, so most of them are unchanged on each
-// save; a file that already holds these bytes is left alone, which spares the
-// rewrite and its two fsyncs (a full scan saves once per directory).
+// The two small files are compared with what the disk holds, so a file
+// that already holds these bytes is left alone, sparing the rewrite and its
+// two fsyncs.
 Result<void> store_file(const std::filesystem::path& path, const std::string& text) {
     if (Result<std::string> current = read_file(path); current && *current == text) return {};
     return write_file_atomic(path, text);
@@ -53,8 +53,21 @@ void wipe(Bytes& bytes) {
     if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
 }
 
+// Whether a save would write exactly this file's text for the entries read
+// from it, compared piece by piece so that no second copy is made.
+bool manifest_text_matches(const std::vector<FileEntry>& entries, std::string_view text) {
+    size_t offset = 0;
+    Result<void> compared = FileEntry::write_list_pretty(entries, [&](std::string_view piece) -> Result<void> {
+        if (text.substr(offset, piece.size()) != piece) return fail(AppError::io("differs"));
+        offset += piece.size();
+        return {};
+    });
+    return compared.has_value() && offset == text.size();
+}
+
 Result<void> load_manifests(const std::filesystem::path& folder,
-                            std::unordered_map<std::string, std::vector<FileEntry>>& manifests) {
+                            std::unordered_map<std::string, std::vector<FileEntry>>& manifests,
+                            std::vector<std::string>& matching_files) {
     std::error_code error;
     std::filesystem::directory_iterator listing(folder, error);
     if (error) return fail(AppError::from_errno(error.value()));
@@ -72,6 +85,9 @@ Result<void> load_manifests(const std::filesystem::path& folder,
         if (!text) return fail(std::move(text.error()));
         Result<std::vector<FileEntry>> entries = FileEntry::list_from_json(*text);
         if (!entries) return fail(std::move(entries.error()));
+        // A file that a save would write differently is written at the next save.
+        if (manifest_text_matches(*entries, *text)) matching_files.push_back(*key);
+        else std::erase(matching_files, *key);
         manifests.insert_or_assign(std::move(*key), std::move(*entries));
     }
     if (error) return fail(AppError::from_errno(error.value()));
@@ -166,9 +182,11 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
         state.settings = std::move(*settings);
     }
     if (const auto folder = data_dir / kManifestsFolder; metadata_readable(folder)) {
-        if (Result<void> loaded = load_manifests(folder, state.manifests); !loaded) {
+        std::vector<std::string> matching_files;
+        if (Result<void> loaded = load_manifests(folder, state.manifests, matching_files); !loaded) {
             return fail(std::move(loaded.error()));
         }
+        for (const std::string& id : matching_files) state.manifest_saved(id, state.manifests.at(id));
     }
     const auto key_file = data_dir / kSigningKeyFile;
     Result<std::shared_ptr<const SigningKey>> key =
@@ -178,7 +196,12 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
     return state;
 }
 
-Result<void> AppState::save() const {
+void AppState::store_manifest(const std::string& id, std::vector<FileEntry> entries) {
+    manifests.insert_or_assign(id, std::move(entries));
+    manifest_changed(id);
+}
+
+Result<void> AppState::save() {
     if (auto written =
             store_file(data_dir / kProtectedPathsFile, ProtectedPath::list_to_json_pretty(protected_paths));
         !written) {
@@ -196,9 +219,13 @@ Result<void> AppState::save() const {
             if (unsafe_id == nullptr) unsafe_id = &id;
             continue;
         }
-        if (auto written = store_file(folder / (id + ".json"), FileEntry::list_to_json_pretty(entries)); !written) {
-            return written;
-        }
+        if (auto saved = saved_manifests_.find(id); saved != saved_manifests_.end() && saved->second.matches(entries))
+            continue;
+        auto written = write_file_atomic_streamed(folder / (id + ".json"), [&entries](const ContentSink& sink) {
+            return FileEntry::write_list_pretty(entries, sink);
+        });
+        if (!written) return written;
+        manifest_saved(id, entries);
     }
     if (unsafe_id != nullptr) {
         return fail(
@@ -235,6 +262,7 @@ Result<void> AppState::remove_protected_path(const std::string& id) {
     if (removed == 0) return fail(AppError::path_not_found(id));
     // The manifest file stays on disk; only the in-memory list goes.
     manifests.erase(id);
+    manifest_changed(id);
     return save();
 }
 

@@ -37,7 +37,9 @@ struct AppState {
     bool event_chain_valid = true;
     std::filesystem::path data_dir;
     // Protected directory id -> the entries of its last scan. Ids of removed
-    // directories may stay here; their files are never deleted.
+    // directories may stay here; their files are never deleted. Replace a list
+    // through store_manifest, or call manifest_changed after editing one in
+    // place, so that the next save writes it.
     std::unordered_map<std::string, std::vector<FileEntry>> manifests;
     // Absent when signing_key.bin holds a secret of the wrong length; events are
     // then stored unsigned. Shared by copies of the state; never replaced.
@@ -57,7 +59,12 @@ struct AppState {
     // kDataDirectoryInUse when another process holds it.
     static Result<AppState> load_exclusive();
 
-    Result<void> save() const;
+    // Writes protected_paths.json and settings.json when their text changed,
+    // and each manifest that changed since it was last loaded or written.
+    Result<void> save();
+
+    void store_manifest(const std::string& id, std::vector<FileEntry> entries);
+    void manifest_changed(const std::string& id) { saved_manifests_.erase(id); }
 
     // The path text is stored exactly as given. PathNotFound (the text) when it
     // cannot be examined; InvalidOperation "Path already protected" when the same
@@ -72,6 +79,21 @@ struct AppState {
     // id changes nothing and succeeds. `last_scan` is read from the clock.
     Result<void> record_scan_result(const std::string& id, uint64_t file_count,
                                     std::optional<std::string> merkle_root, IntegrityStatus status, Clock& clock);
+
+private:
+    // A manifest list as it was when its file last matched it. A list that was
+    // replaced or resized no longer matches, even without store_manifest.
+    struct SavedManifest {
+        const FileEntry* data = nullptr;
+        size_t size = 0;
+        bool matches(const std::vector<FileEntry>& entries) const {
+            return data == entries.data() && size == entries.size();
+        }
+    };
+    void manifest_saved(const std::string& id, const std::vector<FileEntry>& entries) {
+        saved_manifests_.insert_or_assign(id, SavedManifest{entries.data(), entries.size()});
+    }
+    std::unordered_map<std::string, SavedManifest> saved_manifests_;
 };
 
 }  // namespace oh

@@ -44,23 +44,23 @@ std::vector<std::string> names_below_root(const std::vector<std::string>& relati
 
 TEST(FileTree, WorkedExampleKeepsTheWalkPathsOfFilesAndSlashesForDirectories) {
     std::vector<FileEntry> manifest = {
-        entry("C:\\Data\\notes.txt", "notes.txt"),
-        entry("C:\\Data\\src\\main.c", "src\\main.c"),
-        entry("C:\\Data\\Docs\\readme.md", "Docs\\readme.md"),
-        entry("C:\\Data\\src\\lib\\util.c", "src\\lib\\util.c"),
-        entry("C:\\Data\\Alpha.txt", "Alpha.txt"),
+        entry("/data/notes.txt", "notes.txt"),
+        entry("/data/src/main.c", "src/main.c"),
+        entry("/data/Docs/readme.md", "Docs/readme.md"),
+        entry("/data/src/lib/util.c", "src/lib/util.c"),
+        entry("/data/Alpha.txt", "Alpha.txt"),
     };
-    FileTreeNode tree = build_file_tree("C:\\Data", manifest);
+    FileTreeNode tree = build_file_tree("/data", manifest);
     EXPECT_EQ(flatten(tree), (std::vector<std::string>{
-                                 "C:\\Data|C:\\Data|d",
-                                 "C:\\Data/Docs|Docs|d",
-                                 "C:\\Data\\Docs\\readme.md|readme.md|f",
-                                 "C:\\Data/src|src|d",
-                                 "C:\\Data/src/lib|lib|d",
-                                 "C:\\Data\\src\\lib\\util.c|util.c|f",
-                                 "C:\\Data\\src\\main.c|main.c|f",
-                                 "C:\\Data\\Alpha.txt|Alpha.txt|f",
-                                 "C:\\Data\\notes.txt|notes.txt|f",
+                                 "/data|/data|d",
+                                 "/data/Docs|Docs|d",
+                                 "/data/Docs/readme.md|readme.md|f",
+                                 "/data/src|src|d",
+                                 "/data/src/lib|lib|d",
+                                 "/data/src/lib/util.c|util.c|f",
+                                 "/data/src/main.c|main.c|f",
+                                 "/data/Alpha.txt|Alpha.txt|f",
+                                 "/data/notes.txt|notes.txt|f",
                              }));
 }
 
@@ -85,11 +85,11 @@ TEST_P(FileTreeSplit, EverySeparatorEndsAComponentEvenAnEmptyOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FileTreeSplit,
-    ::testing::Values(SplitCase{"a\\\\b.txt", {"R/a|a|d", "R/a/||d", "P:a\\\\b.txt|b.txt|f"}},
-                      SplitCase{"a/b\\c", {"R/a|a|d", "R/a/b|b|d", "P:a/b\\c|c|f"}},
+    ::testing::Values(SplitCase{"a//b.txt", {"R/a|a|d", "R/a/||d", "P:a//b.txt|b.txt|f"}},
+                      // A backslash is part of a Linux name, never a separator.
+                      SplitCase{"x\\y", {"P:x\\y|x\\y|f"}},
+                      SplitCase{"a/b\\c", {"R/a|a|d", "P:a/b\\c|b\\c|f"}},
                       SplitCase{"", {"P:||f"}},  // a protected path that is a file
-                      SplitCase{"C:\\Other\\x.txt",
-                                {"R/C:|C:|d", "R/C:/Other|Other|d", "P:C:\\Other\\x.txt|x.txt|f"}},
                       SplitCase{"/other/x", {"R/||d", "R//other|other|d", "P:/other/x|x|f"}},
                       SplitCase{"a/", {"R/a|a|d", "P:a/||f"}}));
 
@@ -137,6 +137,19 @@ TEST(FileTree, JsonOfAnEmptyManifestAndOfALeaf) {
                   std::string(64, 'a') + R"(","status":"unknown","children":[]}]})");
 }
 
+TEST(FileTree, JsonWrittenStraightFromTheManifestIsTheTreesJson) {
+    std::vector<FileEntry> manifest;
+    for (const char* path : {"notes.txt", "src/main.c", "Docs/readme.md", "src/lib/util.c", "docs/x", "a", "a/b",
+                             "a//b", "", "x\\y", "\xC3\x89" "clair", "eclair", "src/main.c", "/abs/olute"})
+        manifest.push_back(relative(path));
+    manifest[3].status = FileStatus::Modified;
+    manifest[5].size = 0;
+    for (const char* root : {"R", "/d/", "C:\\D \"q\""}) {
+        EXPECT_EQ(file_tree_json(root, manifest), build_file_tree(root, manifest).to_json()) << root;
+        EXPECT_EQ(file_tree_json(root, {}), build_file_tree(root, {}).to_json()) << root;
+    }
+}
+
 TEST(FileTree, CompareTreeNodesAgreesWithTheSort) {
     FileTreeNode dir, file_a, file_b;
     dir.is_dir = true;
@@ -164,6 +177,7 @@ TEST(FileTree, DeepRelativePathNeedsNoRecursion) {
         deep += "f";
         FileTreeNode tree = build_file_tree("R", {relative(deep)});
         w.json = tree.to_json();
+        if (file_tree_json("R", {relative(deep)}) != w.json) w.json = "differs";
         return nullptr;
     };
     pthread_attr_t attributes;

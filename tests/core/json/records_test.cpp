@@ -368,6 +368,48 @@ TEST(FileEntry, ManifestListRoundTrip) {
     EXPECT_EQ(bad_size.error().message(), "invalid value: integer `-1`, expected u64 at line 1 column 16");
 }
 
+TEST(FileEntry, TheRealNameOfANameThatIsNotUtf8IsAnExtraMemberOfThatEntryAlone) {
+    FileEntry entry;
+    entry.path = "/d/a\xEF\xBF\xBD.txt";
+    entry.relative_path = "a\xEF\xBF\xBD.txt";
+    entry.hash = "h";
+    entry.raw_path = "/d/a%FF.txt";
+    FileEntry plain = entry;
+    plain.raw_path.reset();
+    const std::string text = FileEntry::list_to_json_pretty({entry, plain});
+    EXPECT_NE(text.find("    \"status\": \"unknown\",\n    \"raw_path\": \"/d/a%FF.txt\"\n  },"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("raw_path"), text.rfind("raw_path")) << "only the entry that needs it carries it";
+    auto back = FileEntry::list_from_json(text);
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(*back, (std::vector<FileEntry>{entry, plain}));
+
+    // The array form keeps its six elements; a seventh is one too many.
+    EXPECT_TRUE(FileEntry::list_from_json(R"([["p","r","h",1,"2026-01-14T10:00:00Z","new"]])"));
+    auto seven = FileEntry::list_from_json(R"([["p","r","h",1,"2026-01-14T10:00:00Z","new","x"]])");
+    ASSERT_FALSE(seven);
+    EXPECT_EQ(seven.error().message(), "trailing characters at line 1 column 46");
+}
+
+TEST(FileEntry, StreamedManifestTextIsTheWholeText) {
+    std::vector<FileEntry> entries(3000);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].path = "/d/file" + std::to_string(i);
+        entries[i].relative_path = "file" + std::to_string(i);
+        entries[i].hash = std::string(64, 'a');
+    }
+    std::string streamed;
+    size_t pieces = 0;
+    auto written = FileEntry::write_list_pretty(entries, [&](std::string_view piece) -> Result<void> {
+        streamed += piece;
+        ++pieces;
+        return {};
+    });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(streamed, FileEntry::list_to_json_pretty(entries));
+    EXPECT_GT(pieces, 2u);
+}
+
 TEST(StatusNames, JsonAndDebugNames) {
     const std::pair<IntegrityStatus, std::pair<const char*, const char*>> integrity[] = {
         {IntegrityStatus::Verified, {"verified", "Verified"}},

@@ -354,6 +354,77 @@ INSTANTIATE_TEST_SUITE_P(Limits, AppStateInterruptedSave,
                                            Interruption{"manifest_write", 64 * 1024, true}),
                          [](const ::testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const FileIdentity& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileIdentity identity_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return FileIdentity{info.st_ino, info.st_mtim};
+}
+
+TEST_F(AppStateTest, ChangesThatLeaveAManifestAloneDoNotRewriteItsFile) {
+    AppState state = load_ok();
+    ProtectedPath first = *state.add_protected_path(protected_tree.root(), clock_);
+    TempTree other_tree;
+    ProtectedPath second = *state.add_protected_path(other_tree.root(), clock_);
+    state.store_manifest(first.id, {file_entry("a.txt")});
+    state.store_manifest(second.id, {file_entry("b.txt")});
+    ASSERT_TRUE(state.save().has_value());
+    const fs::path first_file = data_dir() / "manifests" / (first.id + ".json");
+    const fs::path second_file = data_dir() / "manifests" / (second.id + ".json");
+    const FileIdentity first_before = identity_of(first_file);
+    const FileIdentity second_before = identity_of(second_file);
+    const FileIdentity settings_before = identity_of(data_dir() / "settings.json");
+
+    // A settings change replaces settings.json (a new file renamed over the old) and nothing else.
+    state.settings.exclude_patterns.push_back("*.iso");
+    ASSERT_TRUE(state.save().has_value());
+    EXPECT_EQ(identity_of(first_file), first_before);
+    EXPECT_EQ(identity_of(second_file), second_before);
+    EXPECT_NE(identity_of(data_dir() / "settings.json").inode, settings_before.inode);
+    EXPECT_EQ(read(data_dir() / "settings.json"), state.settings.to_json_pretty());
+
+    // Adding and removing directories leave the manifests alone as well.
+    TempTree third_tree;
+    ASSERT_TRUE(state.add_protected_path(third_tree.root(), clock_).has_value());
+    ASSERT_TRUE(state.remove_protected_path(second.id).has_value());
+    EXPECT_EQ(identity_of(first_file), first_before);
+    EXPECT_EQ(identity_of(second_file), second_before);
+
+    // A scan of one directory writes its own manifest only.
+    state.store_manifest(first.id, {file_entry("a.txt"), file_entry("c.txt")});
+    ASSERT_TRUE(state.record_scan_result(first.id, 2, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
+    EXPECT_NE(identity_of(first_file).inode, first_before.inode);
+    EXPECT_EQ(read(first_file), FileEntry::list_to_json_pretty({file_entry("a.txt"), file_entry("c.txt")}));
+    EXPECT_EQ(identity_of(second_file), second_before);
+
+    // A list edited in place is written once it is marked as changed.
+    state.manifests[first.id][0].hash = std::string(64, 'd');
+    state.manifest_changed(first.id);
+    ASSERT_TRUE(state.save().has_value());
+    EXPECT_EQ(read(first_file), FileEntry::list_to_json_pretty(state.manifests[first.id]));
+}
+
+TEST_F(AppStateTest, ManifestsThatASaveWouldWriteDifferentlyAreRewrittenAtTheNextSave) {
+    const std::string canonical = FileEntry::list_to_json_pretty({file_entry("a.txt")});
+    std::string with_extra_key = canonical;
+    with_extra_key.insert(with_extra_key.find("    \"path\""), "    \"note\": 1,\n");
+    write(data_dir() / "manifests" / "kept.json", canonical);
+    write(data_dir() / "manifests" / "edited.json", with_extra_key);
+    AppState state = load_ok();
+    const FileIdentity kept_before = identity_of(data_dir() / "manifests" / "kept.json");
+    ASSERT_TRUE(state.save().has_value());
+    EXPECT_EQ(read(data_dir() / "manifests" / "edited.json"), canonical);
+    EXPECT_EQ(identity_of(data_dir() / "manifests" / "kept.json"), kept_before);
+}
+
 TEST_F(AppStateTest, SaveIntoAReadOnlyFolderKeepsTheOldFiles) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     AppState state = load_ok();
