@@ -547,18 +547,22 @@ TEST_F(AppStateTest, FifoInPlaceOfAStateFileIsReplacedBySaveWithoutBlocking) {
     ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt")};
     ASSERT_TRUE(state.save().has_value());
+    // The two small files are compared with what is on disk, so a save puts them
+    // back; a manifest is written only once its list has changed.
+    const std::string manifest = "manifests/" + added.id + ".json";
     alarm(20);
-    for (const std::string& file :
-         std::vector<std::string>{"settings.json", "protected_paths.json", "manifests/" + added.id + ".json"}) {
+    for (const std::string& file : std::vector<std::string>{"settings.json", "protected_paths.json", manifest}) {
         SCOPED_TRACE(file);
-        const std::string saved = read(data_dir() / file);
         fs::remove(data_dir() / file);
         ASSERT_EQ(::mkfifo((data_dir() / file).c_str(), 0644), 0);
+        if (file == manifest) state.store_manifest(added.id, {file_entry("a.txt"), file_entry("b.txt")});
         ASSERT_TRUE(state.save().has_value());
         EXPECT_EQ(fs::status(data_dir() / file).type(), fs::file_type::regular);
-        EXPECT_EQ(read(data_dir() / file), saved);
     }
     alarm(0);
+    EXPECT_EQ(read(data_dir() / "settings.json"), state.settings.to_json_pretty());
+    EXPECT_EQ(read(data_dir() / "protected_paths.json"), ProtectedPath::list_to_json_pretty(state.protected_paths));
+    EXPECT_EQ(read(data_dir() / manifest), FileEntry::list_to_json_pretty(state.manifests[added.id]));
 }
 
 }  // namespace
