@@ -11,9 +11,13 @@ namespace oh {
 
 namespace {
 
-const std::vector<FileEntry>* previous_manifest(const AppState& state, const std::string& id) {
-    auto found = state.manifests.find(id);
-    return found == state.manifests.end() ? nullptr : &found->second;
+// A directory with a manifest is rescanned against it in place: the outcome
+// takes over the entries that did not change, and record_directory stores the
+// outcome at once, so the emptied list never stays in the state.
+Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, const ProtectedPath& directory) {
+    auto found = state.manifests.find(directory.id);
+    if (found == state.manifests.end()) return scan_protected_path(config, directory, nullptr);
+    return rescan_protected_path(config, directory, found->second);
 }
 
 // Stores the walk's entries as the directory's manifest and records the result
@@ -58,7 +62,7 @@ struct FullScan {
         uint64_t total_files = 0;
 
         for (const ProtectedPath& directory : directories) {
-            auto outcome = scan_protected_path(config, directory, previous_manifest(state, directory.id));
+            auto outcome = scan_directory(config, state, directory);
             if (!outcome) {
                 any_failed = true;
                 results.push_back(failure_result(directory, outcome.error()));
@@ -142,8 +146,7 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         const ProtectedPath* found = find_protected_path(state, *id);
         if (!found) return CommandReply::failure("Path not found");
         const ProtectedPath directory = *found;
-        auto outcome = scan_protected_path(ScanConfig::standard(state.settings.exclude_patterns), directory,
-                                           previous_manifest(state, *id));
+        auto outcome = scan_directory(ScanConfig::standard(state.settings.exclude_patterns), state, directory);
         if (!outcome) return error_reply(outcome.error());
         if (auto recorded = record_directory(state, *id, *outcome, context.ports.clock); !recorded) return error_reply(recorded.error());
         result = std::move(outcome->result);

@@ -45,4 +45,8 @@ std::optional<std::string> merkle_root_of_entries(const std::vector<FileEntry>& 
     return merkle_root(entries.size(), [&](size_t i) -> const std::string& { return entries[i].hash; });
 }
 
+std::optional<std::string> merkle_root_of_entries(const std::vector<const FileEntry*>& entries) {
+    return merkle_root(entries.size(), [&](size_t i) -> const std::string& { return entries[i]->hash; });
+}
+
 }  // namespace oh

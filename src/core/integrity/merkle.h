@@ -16,5 +16,6 @@ std::optional<std::string> compute_merkle_root(const std::vector<std::string>& d
 
 // The same over the entries' `hash` values, without copying them first.
 std::optional<std::string> merkle_root_of_entries(const std::vector<FileEntry>& entries);
+std::optional<std::string> merkle_root_of_entries(const std::vector<const FileEntry*>& entries);
 
 }  // namespace oh

@@ -1,5 +1,6 @@
 #include "core/integrity/scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string_view>
@@ -42,12 +43,13 @@ private:
     std::deque<std::string> owned_;
 };
 
-Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std::vector<FileEntry>* previous) {
+Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
+                                 const std::vector<FileEntry>* previous) {
     Comparison comparison;
     if (previous == nullptr) {
         comparison.added = walked.size();
-        for (const FileEntry& entry : walked)
-            comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
+        for (const FileEntry* entry : walked)
+            comparison.note({entry->relative_path, FileStatus::New, std::nullopt, entry->hash});
         return comparison;
     }
     NameKeys keys;
@@ -58,7 +60,8 @@ Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std
 
     std::unordered_set<std::string_view> walked_names;
     walked_names.reserve(walked.size());
-    for (const FileEntry& entry : walked) {
+    for (const FileEntry* walked_entry : walked) {
+        const FileEntry& entry = *walked_entry;
         const std::string_view name = keys.of(entry);
         walked_names.insert(name);
         auto found = previous_hash.find(name);
@@ -81,20 +84,79 @@ Comparison compare_with_previous(const std::vector<FileEntry>& walked, const std
     return comparison;
 }
 
-}  // namespace
 
-Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
-                                        const std::vector<FileEntry>* previous_manifest,
-                                        const DiagnosticSink& diagnostics) {
+// The walk's list, kept as the entries that differ from the previous manifest
+// at their place and, for the others, the place in the previous manifest.
+class WalkedList {
+public:
+    WalkedList(const std::vector<FileEntry>* previous, bool share_previous)
+        : previous_(share_previous ? previous : nullptr) {
+        if (previous) slots_.reserve(previous->size());
+    }
+
+    void add(FileEntry&& entry) {
+        const size_t place = slots_.size();
+        if (previous_ && place < previous_->size() && entry == (*previous_)[place]) {
+            slots_.push_back(kSame);
+            return;
+        }
+        slots_.push_back(own_.size());
+        own_.push_back(std::move(entry));
+    }
+
+    size_t size() const { return slots_.size(); }
+
+    std::vector<const FileEntry*> view() const {
+        std::vector<const FileEntry*> entries;
+        entries.reserve(slots_.size());
+        for (size_t place = 0; place < slots_.size(); ++place)
+            entries.push_back(slots_[place] == kSame ? &(*previous_)[place] : &own_[slots_[place]]);
+        return entries;
+    }
+
+    // The whole list; shared entries are moved out of `previous`. Nothing that
+    // can fail happens after the first move.
+    std::vector<FileEntry> take(std::vector<FileEntry>* previous) {
+        const bool shares = std::find(slots_.begin(), slots_.end(), kSame) != slots_.end();
+        if (!shares) return std::move(own_);
+        if (slots_.size() == previous->size()) {
+            // The usual rescan: the list is the previous one with a few entries replaced.
+            std::vector<FileEntry> entries = std::move(*previous);
+            for (size_t place = 0; place < slots_.size(); ++place)
+                if (slots_[place] != kSame) entries[place] = std::move(own_[slots_[place]]);
+            return entries;
+        }
+        std::vector<FileEntry> entries;
+        entries.reserve(slots_.size());
+        for (size_t place = 0; place < slots_.size(); ++place)
+            entries.push_back(std::move(slots_[place] == kSame ? (*previous)[place] : own_[slots_[place]]));
+        return entries;
+    }
+
+private:
+    static constexpr size_t kSame = static_cast<size_t>(-1);
+    const std::vector<FileEntry>* previous_;
+    std::vector<size_t> slots_;
+    std::vector<FileEntry> own_;
+};
+
+Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& protected_path,
+                                 const std::vector<FileEntry>* previous_manifest, std::vector<FileEntry>* shared,
+                                 const DiagnosticSink& diagnostics) {
     const auto started = std::chrono::steady_clock::now();
 
-    Result<std::vector<FileEntry>> walked = walk_files(config, protected_path.path, diagnostics,
-                                                       previous_manifest ? previous_manifest->size() : 0);
-    if (!walked) return fail(std::move(walked.error()));
+    WalkedList walked(previous_manifest, shared != nullptr);
+    Result<void> walk = walk_entries(
+        config, protected_path.path, [&walked](FileEntry&& entry) { walked.add(std::move(entry)); }, diagnostics);
+    if (!walk) return fail(std::move(walk.error()));
 
-    Comparison counts = compare_with_previous(*walked, previous_manifest);
-
-    std::optional<std::string> root = merkle_root_of_entries(*walked);
+    Comparison counts;
+    std::optional<std::string> root;
+    {
+        const std::vector<const FileEntry*> entries = walked.view();
+        counts = compare_with_previous(entries, previous_manifest);
+        root = merkle_root_of_entries(entries);
+    }
 
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
@@ -104,7 +166,7 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
     result.path = protected_path.path;
     result.status =
         counts.modified + counts.deleted > 0 ? IntegrityStatus::Compromised : IntegrityStatus::Verified;
-    result.total_files = walked->size();
+    result.total_files = walked.size();
     result.verified_files = counts.verified;
     result.modified_files = counts.modified;
     result.new_files = counts.added;
@@ -114,8 +176,21 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
     result.changed_files_truncated = counts.changes_truncated;
     result.scan_duration_ms =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    outcome.entries = std::move(*walked);
+    outcome.entries = walked.take(shared);
     return outcome;
+}
+
+}  // namespace
+
+Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
+                                        const std::vector<FileEntry>* previous_manifest,
+                                        const DiagnosticSink& diagnostics) {
+    return scan_against(config, protected_path, previous_manifest, nullptr, diagnostics);
+}
+
+Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
+                                          std::vector<FileEntry>& manifest, const DiagnosticSink& diagnostics) {
+    return scan_against(config, protected_path, &manifest, &manifest, diagnostics);
 }
 
 }  // namespace oh

@@ -70,4 +70,13 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
                                         const std::vector<FileEntry>* previous_manifest,
                                         const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
 
+// The same scan against a manifest that the caller is about to replace with the
+// outcome's entries: every entry the walk finds exactly as the manifest holds it,
+// at the same place, is moved over from the manifest instead of being kept twice,
+// so a rescan holds about one manifest rather than two. On success `manifest` is
+// left emptied and must be replaced; on failure it is untouched.
+Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
+                                          std::vector<FileEntry>& manifest,
+                                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
+
 }  // namespace oh

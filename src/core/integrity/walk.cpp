@@ -131,8 +131,18 @@ constexpr size_t kFilesInFlight = 8192;
 
 }  // namespace
 
-Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root_text,
+Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root,
                                           const DiagnosticSink& diagnostics, size_t expected_files) {
+    std::vector<FileEntry> entries;
+    entries.reserve(expected_files);
+    Result<void> walked =
+        walk_entries(config, root, [&entries](FileEntry&& entry) { entries.push_back(std::move(entry)); }, diagnostics);
+    if (!walked) return fail(std::move(walked.error()));
+    return entries;
+}
+
+Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
+                          const std::function<void(FileEntry&& entry)>& take_entry, const DiagnosticSink& diagnostics) {
     const std::string root(root_text);
     struct stat root_info {};
     // A NUL would silently cut the path short for the system; such a root does not exist.
@@ -140,8 +150,6 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
         return fail(AppError::path_not_found(root));
     }
 
-    std::vector<FileEntry> entries;
-    entries.reserve(expected_files);
     // Steps come back in walk order, so the list and the lines are those of a
     // walk that hashes each file in turn.
     const auto take = [&](WalkStep& step) {
@@ -151,7 +159,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
         }
         switch (step.hashed.outcome) {
             case HashedFile::Outcome::Hashed:
-                entries.push_back(std::move(step.file));
+                take_entry(std::move(step.file));
                 break;
             case HashedFile::Outcome::TooLarge:
                 break;
@@ -184,7 +192,7 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
         pool.add(std::move(step), true);
     }
     pool.finish();
-    return entries;
+    return {};
 }
 
 }  // namespace oh

@@ -13,6 +13,7 @@
 // Fails with PathNotFound (the root text) when the root cannot be examined.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,11 @@ namespace oh {
 Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_view root,
                                           const DiagnosticSink& diagnostics = write_diagnostic_to_stderr,
                                           size_t expected_files = 0);
+
+// The same walk, handing each entry to `take` in walk order (on the calling
+// thread) instead of keeping them, so that a caller can keep less.
+Result<void> walk_entries(const ScanConfig& config, std::string_view root,
+                          const std::function<void(FileEntry&& entry)>& take,
+                          const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
 
 }  // namespace oh

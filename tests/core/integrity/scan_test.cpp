@@ -169,6 +169,46 @@ TEST(Scan, RepeatedPreviousEntries) {
     EXPECT_EQ(second->result.status, IntegrityStatus::Compromised);
 }
 
+// A rescan that takes over the unchanged entries of the manifest answers
+// exactly what a scan against a copy of it answers, whatever moved.
+TEST(Rescan, AnswersAsAScanAgainstTheSameManifest) {
+    const std::vector<std::pair<std::string, std::function<void(const TempTree&)>>> changes = {
+        {"unchanged", unchanged},
+        {"one modified", [](const TempTree& t) { t.write("sub/b.txt", "BETA"); }},
+        {"one added", [](const TempTree& t) { t.write("sub/aa.txt", "new"); }},
+        {"one deleted", [](const TempTree& t) { std::filesystem::remove(t.path("sub/b.txt")); }},
+        {"all gone", [](const TempTree& t) { std::filesystem::remove_all(t.path("sub")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        TempTree tree;
+        tree.write("a.txt", "alpha");
+        tree.write("sub/b.txt", "beta");
+        tree.write("sub/c.txt", "gamma");
+        tree.write("sub/deeper/d.txt", "delta");
+        std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
+        change(tree);
+
+        const std::vector<FileEntry> copy = manifest;
+        auto expected = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &copy);
+        auto actual = rescan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), manifest);
+        ASSERT_TRUE(expected.has_value() && actual.has_value());
+        actual->result.scan_duration_ms = expected->result.scan_duration_ms;
+        EXPECT_EQ(actual->result, expected->result);
+        EXPECT_EQ(actual->entries, expected->entries);
+    }
+}
+
+TEST(Rescan, AFailedWalkLeavesTheManifestAlone) {
+    TempTree tree;
+    tree.write("a.txt", "alpha");
+    std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
+    const std::vector<FileEntry> before = manifest;
+    std::filesystem::remove_all(tree.root());
+    EXPECT_FALSE(rescan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), manifest).has_value());
+    EXPECT_EQ(manifest, before);
+}
+
 TEST(Scan, WalkFailureIsAnsweredUnchanged) {
     TempTree tree;
     const std::string missing = tree.path("gone");
