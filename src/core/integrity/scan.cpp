@@ -91,7 +91,10 @@ class WalkedList {
 public:
     WalkedList(const std::vector<FileEntry>* previous, bool share_previous)
         : previous_(share_previous ? previous : nullptr) {
-        if (previous) slots_.reserve(previous->size());
+        if (!previous) return;
+        slots_.reserve(previous->size());
+        // Sized up front: growing step by step would hold two copies at the last step.
+        if (!previous_) own_.reserve(previous->size());
     }
 
     void add(FileEntry&& entry) {
