@@ -94,9 +94,12 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            work_ready_.wait(lock, [this] { return stopping_ || claimed_ < tail_; });
+            work_ready_.wait(lock, [this] { return stopping_ || std::max(claimed_, head_) < tail_; });
             --idle_;
             if (stopping_) return;
+            // Items that needed no work may have been taken back before any worker
+            // came to them, and their slots handed newer items: claims start at the head.
+            claimed_ = std::max(claimed_, head_);
             // A few items at once when many wait, one at a time when few do: a
             // run of big files (one folder of them) still spreads over the pool.
             const uint64_t waiting = tail_ - claimed_;
