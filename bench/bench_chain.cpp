@@ -20,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
 #include "core/io/atomic_file.h"
 #include "core/text/clock.h"
-#include "bench_support.h"
 
 namespace {
 

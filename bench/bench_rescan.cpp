@@ -42,7 +42,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -63,7 +65,8 @@ bool write_file(const fs::path& path, size_t size, std::mt19937_64& random) {
 }
 
 // Built once and kept: a marker file tells a finished tree from a broken one.
-bool ensure_tree(const fs::path& root, size_t small_files, size_t min_size, size_t max_size, size_t big_files) {
+bool ensure_tree(const fs::path& root, size_t small_files, size_t min_size, size_t max_size,
+                 size_t big_files) {
     if (fs::exists(root / ".complete")) return true;
     std::printf("building %s ...\n", root.c_str());
     std::fflush(stdout);
@@ -73,7 +76,8 @@ bool ensure_tree(const fs::path& root, size_t small_files, size_t min_size, size
     for (size_t i = 0; i < small_files; ++i) {
         const fs::path folder = root / ("dir" + std::to_string(i / 500));
         if (i % 500 == 0) fs::create_directories(folder);
-        if (!write_file(folder / ("file" + std::to_string(i) + ".dat"), size_of(random), random)) return false;
+        if (!write_file(folder / ("file" + std::to_string(i) + ".dat"), size_of(random), random))
+            return false;
     }
     if (big_files > 0) fs::create_directories(root / "big");
     for (size_t i = 0; i < big_files; ++i)
@@ -148,7 +152,8 @@ public:
         char* buffer = nullptr;
         size_t capacity = 0;
         const ssize_t length = getline(&buffer, &capacity, from_);
-        std::string line(buffer != nullptr && length > 0 ? buffer : "", length > 0 ? static_cast<size_t>(length) : 0);
+        std::string line(buffer != nullptr && length > 0 ? buffer : "",
+                         length > 0 ? static_cast<size_t>(length) : 0);
         std::free(buffer);
         // Until the whole reply has arrived; reading it here is not the program's time.
         if (seconds) *seconds = seconds_since(start);
@@ -255,8 +260,10 @@ bool measure(const char* name, const fs::path& tree, const fs::path& host_progra
             out.rescan_peak_kib = std::max(out.rescan_peak_kib, host.peak_kib());
         }
         floor.push_back(floor_seconds(files));
-        sha.push_back(run_shell("find " + quoted + " -type f -print0 | xargs -0 sha256sum > /dev/null").seconds);
-        if (have_hashdeep) deep.push_back(run_shell("hashdeep -r -c sha256 " + quoted + " > /dev/null").seconds);
+        sha.push_back(
+            run_shell("find " + quoted + " -type f -print0 | xargs -0 sha256sum > /dev/null").seconds);
+        if (have_hashdeep)
+            deep.push_back(run_shell("hashdeep -r -c sha256 " + quoted + " > /dev/null").seconds);
         if (have_aide) {
             Run eight = run_shell("aide --init -c " + config + " --workers=8 > /dev/null 2>&1");
             aide8.push_back(eight.seconds);
@@ -302,8 +309,10 @@ void ratio(const char* what, double value, double against, double goal) {
 
 void report(const char* name, const Figures& f, bool tiny) {
     std::printf("%s tree (medians, seconds)\n", name);
-    std::printf("  rescan %.3f  first scan %.3f  floor %.3f  sha256sum %.3f  hashdeep %.3f  aide-8 %.3f  aide-1 %.3f\n",
-                f.rescan, f.first_scan, f.floor, f.sha256sum, f.hashdeep, f.aide8, f.aide1);
+    std::printf(
+        "  rescan %.3f  first scan %.3f  floor %.3f  sha256sum %.3f  hashdeep %.3f  aide-8 %.3f  aide-1 "
+        "%.3f\n",
+        f.rescan, f.first_scan, f.floor, f.sha256sum, f.hashdeep, f.aide8, f.aide1);
     std::printf("  peak memory: rescan %ld KiB, aide --init %ld KiB\n", f.rescan_peak_kib, f.aide_peak_kib);
     std::printf("  update_settings %.4f s, get_file_tree %.4f s\n", f.update_settings, f.file_tree);
     ratio("rescan / floor", f.rescan, f.floor, tiny ? 2.0 : 1.5);
@@ -321,7 +330,8 @@ void report(const char* name, const Figures& f, bool tiny) {
 }  // namespace
 
 int main(int, char** argv) {
-    const fs::path host_program = fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "command_host";
+    const fs::path host_program =
+        fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "command_host";
     if (!fs::exists(host_program)) {
         std::printf("command_host not found at %s\n", host_program.c_str());
         return 1;

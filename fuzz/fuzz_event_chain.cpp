@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!chain.verify(nullptr).valid) return 0;
     SystemClock clock;
-    auto appended = chain.add_event(EventType::Info, Severity::Info, "fuzz append", nlohmann::json{{"k", 1}}, nullptr, clock);
+    auto appended = chain.add_event(EventType::Info, Severity::Info, "fuzz append", nlohmann::json{{"k", 1}},
+                                    nullptr, clock);
     fuzz::require(appended.has_value(), "append to a valid chain failed", appended ? "" : appended.error().display());
     fuzz::require(chain.verify(nullptr).valid, "a valid chain no longer verifies after an append");
     auto reloaded = EventChain::load(folder, limit);

@@ -11,7 +11,8 @@ shell::DispatchHook window_command_hook(Dispatcher& dispatcher) {
             respond(reply.ok ? shell::CommandReply::value(std::move(reply.text))
                              : shell::CommandReply::error(std::move(reply.text)));
         });
-        route_page_call(dispatcher, PageCall{std::move(call.name), std::move(call.args_json), call.bytes_payload},
+        route_page_call(dispatcher,
+                        PageCall{std::move(call.name), std::move(call.args_json), call.bytes_payload},
                         std::move(responder));
         return true;
     };

@@ -144,7 +144,8 @@ HttpPostOutcome CurlHttpClient::post_json(const std::string& url, const std::str
 
     CURLcode result = curl_easy_perform(h);
     long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) outcome.status = status;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0)
+        outcome.status = status;
     if (sink.too_large) {
         OPENSSL_cleanse(outcome.body.data(), outcome.body.size());
         outcome.body.clear();

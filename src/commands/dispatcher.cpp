@@ -48,14 +48,14 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
     if (!entry) return false;
     try {
         // The task keeps the state alive on its own; nothing waits for it.
-        auto started = pool_.submit([entry = *entry, state = state_, ports = ports_, args = std::move(args),
-                                     responder]() mutable {
-            CommandContext context{state.get(), ports};
-            CommandReply reply = run_guarded(entry, args, context);
-            // The arguments may hold a password; nothing needs them any more.
-            wipe(args.value);
-            responder.answer(std::move(reply));
-        });
+        auto started = pool_.submit(
+            [entry = *entry, state = state_, ports = ports_, args = std::move(args), responder]() mutable {
+                CommandContext context{state.get(), ports};
+                CommandReply reply = run_guarded(entry, args, context);
+                // The arguments may hold a password; nothing needs them any more.
+                wipe(args.value);
+                responder.answer(std::move(reply));
+            });
         if (!started) responder.fail(command_not_started_text(entry->name, started.error()));
     } catch (const std::exception& error) {
         // Only an allocation can fail here; the call is still answered.

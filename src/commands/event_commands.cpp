@@ -61,8 +61,8 @@ CommandReply verify_event_chain_command(const CommandArgs&, CommandContext& cont
         };
         auto appended = chain->add_event(
             EventType::ChainVerified, verification.valid ? Severity::Info : Severity::Critical,
-            std::string("Event chain verification: ") + (verification.valid ? "PASSED" : "FAILED"), std::move(data),
-            signing_key_of(state), context.ports.clock);
+            std::string("Event chain verification: ") + (verification.valid ? "PASSED" : "FAILED"),
+            std::move(data), signing_key_of(state), context.ports.clock);
         if (!appended) return error_reply(appended.error());
     }
     return CommandReply::success(verification.to_json());

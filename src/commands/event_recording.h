@@ -16,8 +16,8 @@
 namespace oh {
 
 // Signed with `key`, or stored unsigned when it is null.
-Result<ChainEvent> record_event(const std::filesystem::path& data_dir, uint64_t max_events, const SigningKey* key,
-                                EventType type, Severity severity, std::string message,
+Result<ChainEvent> record_event(const std::filesystem::path& data_dir, uint64_t max_events,
+                                const SigningKey* key, EventType type, Severity severity, std::string message,
                                 std::optional<nlohmann::json> data, Clock& clock);
 
 // With the data folder, the history limit and the signing key of `state`.

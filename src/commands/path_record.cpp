@@ -4,7 +4,8 @@ namespace oh {
 
 PathRecord PathRecord::of(const ProtectedPath& path, const AppState& state) {
     auto manifest = state.manifests.find(path.id);
-    return PathRecord{path, manifest == state.manifests.end() ? ManifestFigures{} : manifest_figures(manifest->second)};
+    return PathRecord{
+        path, manifest == state.manifests.end() ? ManifestFigures{} : manifest_figures(manifest->second)};
 }
 
 std::vector<PathRecord> PathRecord::all_of(const AppState& state) {

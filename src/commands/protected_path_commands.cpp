@@ -3,9 +3,9 @@
 // a chain failure is answered although the change stands.
 #include "commands/args.h"
 #include "commands/command_support.h"
-#include "commands/path_record.h"
 #include "commands/commands.h"
 #include "commands/event_recording.h"
+#include "commands/path_record.h"
 #include "core/json/writer.h"
 #include "core/text/utf8.h"
 
@@ -24,8 +24,9 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
         auto entry = state.add_protected_path(*path, context.ports.clock);
         if (!entry) return error_reply(entry.error());
         added = PathRecord::of(*entry, state);
-        auto recorded = record_event(state, EventType::PathAdded, Severity::Info, "Added protected path: " + *path,
-                                     nlohmann::json{{"path", *path}}, context.ports.clock);
+        auto recorded =
+            record_event(state, EventType::PathAdded, Severity::Info, "Added protected path: " + *path,
+                         nlohmann::json{{"path", *path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
     return CommandReply::success(added.to_json());
@@ -43,9 +44,9 @@ CommandReply remove_protected_path_command(const CommandArgs& args, CommandConte
         const ProtectedPath* found = find_protected_path(state, *id);
         const std::string removed_path = found ? found->path : std::string();
         if (auto removed = state.remove_protected_path(*id); !removed) return error_reply(removed.error());
-        auto recorded = record_event(state, EventType::PathRemoved, Severity::Info,
-                                     "Removed protected path: " + removed_path,
-                                     nlohmann::json{{"id", *id}, {"path", removed_path}}, context.ports.clock);
+        auto recorded = record_event(
+            state, EventType::PathRemoved, Severity::Info, "Removed protected path: " + removed_path,
+            nlohmann::json{{"id", *id}, {"path", removed_path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
     return CommandReply::success("null");

@@ -15,7 +15,8 @@ namespace {
 // file is written: a FIFO chosen in the dialog would otherwise block this
 // worker, and with it the shared hold, until some reader came along.
 std::expected<void, std::string> write_report_file(const std::string& path, std::string_view text) {
-    if (auto written = write_regular_file(path, text); !written) return std::unexpected(written.error().message());
+    if (auto written = write_regular_file(path, text); !written)
+        return std::unexpected(written.error().message());
     return {};
 }
 

@@ -14,7 +14,8 @@ namespace {
 // A directory with a manifest is rescanned against it in place: the outcome
 // takes over the entries that did not change, and record_directory stores the
 // outcome at once, so the emptied list never stays in the state.
-Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, const ProtectedPath& directory) {
+Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
+                                   const ProtectedPath& directory) {
     auto found = state.manifests.find(directory.id);
     if (found == state.manifests.end()) return scan_protected_path(config, directory, nullptr);
     return rescan_protected_path(config, directory, found->second);
@@ -146,9 +147,11 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         const ProtectedPath* found = find_protected_path(state, *id);
         if (!found) return CommandReply::failure("Path not found");
         const ProtectedPath directory = *found;
-        auto outcome = scan_directory(ScanConfig::standard(state.settings.exclude_patterns), state, directory);
+        auto outcome =
+            scan_directory(ScanConfig::standard(state.settings.exclude_patterns), state, directory);
         if (!outcome) return error_reply(outcome.error());
-        if (auto recorded = record_directory(state, *id, *outcome, context.ports.clock); !recorded) return error_reply(recorded.error());
+        if (auto recorded = record_directory(state, *id, *outcome, context.ports.clock); !recorded)
+            return error_reply(recorded.error());
         result = std::move(outcome->result);
     }
     return CommandReply::success(result.to_json());

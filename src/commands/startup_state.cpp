@@ -22,9 +22,11 @@ std::string lost_key_advice() {
     const auto key_folder = protection_key_folder();
     const std::string signing_key =
         data_dir ? (*data_dir / kSigningKeyFile).string() : std::string(kSigningKeyFile);
-    const std::string protection_key = key_folder ? (*key_folder / KeyFileDataProtection::kKeyFileName).string()
-                                                  : std::string(KeyFileDataProtection::kKeyFileName);
-    return "The signing key " + signing_key + " cannot be unlocked: the data-protection key " + protection_key +
+    const std::string protection_key = key_folder
+                                           ? (*key_folder / KeyFileDataProtection::kKeyFileName).string()
+                                           : std::string(KeyFileDataProtection::kKeyFileName);
+    return "The signing key " + signing_key + " cannot be unlocked: the data-protection key " +
+           protection_key +
            " it was protected with is missing or was replaced. To start with a new signing key, move " +
            signing_key + " away; events recorded before then will fail their signature check.";
 }

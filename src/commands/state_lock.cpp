@@ -29,9 +29,13 @@ void StateLock::acquire(bool exclusive) {
     admitted_.wait(held, [&] { return self.granted; });
 }
 
-void StateLock::lock_shared() { acquire(false); }
+void StateLock::lock_shared() {
+    acquire(false);
+}
 
-void StateLock::lock() { acquire(true); }
+void StateLock::lock() {
+    acquire(true);
+}
 
 void StateLock::unlock_shared() {
     std::lock_guard held(mutex_);
@@ -52,7 +56,8 @@ std::size_t StateLock::waiting() const {
 
 std::size_t StateLock::waiting_writers() const {
     std::lock_guard held(mutex_);
-    return static_cast<std::size_t>(std::ranges::count_if(queue_, [](const Waiter* w) { return w->exclusive; }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(queue_, [](const Waiter* w) { return w->exclusive; }));
 }
 
 std::size_t StateLock::active_readers() const {

@@ -5,8 +5,8 @@
 namespace oh {
 
 StateSnapshot StateSnapshot::of(const AppState& state) {
-    return StateSnapshot{PathRecord::all_of(state), state.settings, state.integrity_status, state.last_scan_time,
-                         state.event_chain_valid};
+    return StateSnapshot{PathRecord::all_of(state), state.settings, state.integrity_status,
+                         state.last_scan_time, state.event_chain_valid};
 }
 
 std::string StateSnapshot::to_json() const {

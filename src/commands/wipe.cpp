@@ -4,7 +4,9 @@
 
 namespace oh {
 
-void wipe(std::string& text) { OPENSSL_cleanse(text.data(), text.size()); }
+void wipe(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+}
 
 void wipe(nlohmann::json& value) {
     if (value.is_string()) {

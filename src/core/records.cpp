@@ -186,7 +186,7 @@ std::string FileEntry::list_to_json_pretty(const std::vector<FileEntry>& list) {
 }
 
 Result<void> FileEntry::write_list_pretty(const std::vector<FileEntry>& list,
-                                         const std::function<Result<void>(std::string_view)>& sink) {
+                                          const std::function<Result<void>(std::string_view)>& sink) {
     constexpr size_t kPieceSize = 65'536;
     json::JsonWriter out(json::Style::Pretty, kPieceSize + 1024);
     out.begin_array();

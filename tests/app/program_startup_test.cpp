@@ -74,8 +74,10 @@ TEST_F(ProgramStartup, ASecondProgramOnTheSameDataFolderStopsFirst) {
     ProgramSteps second(ProgramOptions{});
     std::ostringstream diagnostics;
     EXPECT_EQ(run_startup(second, diagnostics), 101);
-    EXPECT_EQ(diagnostics.str(), "Failed to initialize app state: Storage(\"Data directory is in use by another "
-                                 "running instance: " + data_dir().string() + "\")\n");
+    EXPECT_EQ(diagnostics.str(),
+              "Failed to initialize app state: Storage(\"Data directory is in use by another "
+              "running instance: " +
+                  data_dir().string() + "\")\n");
     EXPECT_EQ(chain().size(), 1u) << "the refused start recorded an event";
 }
 

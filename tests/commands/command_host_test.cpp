@@ -20,7 +20,8 @@ using oh::reliability::read_bytes;
 using oh::reliability::Sandbox;
 
 // The reply to one request, or a failure of the test when none came.
-json call(HostProcess& host, const std::string& id, const std::string& cmd, const json& args = json::object()) {
+json call(HostProcess& host, const std::string& id, const std::string& cmd,
+          const json& args = json::object()) {
     auto answer = host.call_as(id, cmd, args);
     if (!answer) ADD_FAILURE() << "no reply from command_host to " << cmd;
     return answer.value_or(json());
@@ -77,7 +78,8 @@ TEST_F(CommandHostTest, WholeSessionFromAddingAFolderToTheReport) {
     EXPECT_EQ(initialize["value"]["state"]["event_chain_valid"], true);
 
     EXPECT_EQ(call(host, "9", "no_such_command")["error"], "Command no_such_command not found");
-    EXPECT_EQ(call(host, "10", "plugin:fs|read_file")["error"], "Command plugin:fs|read_file not allowed by ACL");
+    EXPECT_EQ(call(host, "10", "plugin:fs|read_file")["error"],
+              "Command plugin:fs|read_file not allowed by ACL");
     host.send_line("{not json");
     json bad = host.reply().value_or(json());
     EXPECT_EQ(bad["id"], nullptr);
@@ -100,7 +102,8 @@ TEST_F(CommandHostTest, WholeSessionFromAddingAFolderToTheReport) {
     EXPECT_TRUE(report_json["last_scan_time"].is_string());
 
     std::vector<std::string> kinds;
-    for (const json& event : json::parse(read_bytes(data_dir_ / "event_chain.json"))) kinds.push_back(event["event_type"]);
+    for (const json& event : json::parse(read_bytes(data_dir_ / "event_chain.json")))
+        kinds.push_back(event["event_type"]);
     EXPECT_EQ(kinds, (std::vector<std::string>{"app_start", "path_added", "scan_started", "scan_completed",
                                                "scan_started", "security_alert", "scan_completed",
                                                "chain_verified"}));

@@ -81,7 +81,8 @@ protected:
 // a failed set-up is tried again at the next login.
 TEST_F(CurlFailureTest, FailedLibrarySetUpIsANetworkErrorAndIsTriedAgain) {
     fail_global_init = true;
-    EXPECT_EQ(login(), CommandReply::failure("Network error: cannot start the HTTP client: Failed initialization"));
+    EXPECT_EQ(login(),
+              CommandReply::failure("Network error: cannot start the HTTP client: Failed initialization"));
     EXPECT_TRUE(server_.requests().empty());
     fail_global_init = false;
     EXPECT_TRUE(login().ok);
@@ -89,13 +90,14 @@ TEST_F(CurlFailureTest, FailedLibrarySetUpIsANetworkErrorAndIsTriedAgain) {
 }
 
 TEST_F(CurlFailureTest, AnOptionThatDoesNotTakeStopsTheRequest) {
-    for (CURLoption option : {CURLOPT_URL, CURLOPT_PROTOCOLS_STR, CURLOPT_FOLLOWLOCATION, CURLOPT_SSL_VERIFYPEER,
-                              CURLOPT_SSL_VERIFYHOST, CURLOPT_TIMEOUT, CURLOPT_NOPROXY, CURLOPT_POSTFIELDS,
-                              CURLOPT_WRITEFUNCTION}) {
+    for (CURLoption option : {CURLOPT_URL, CURLOPT_PROTOCOLS_STR, CURLOPT_FOLLOWLOCATION,
+                              CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST, CURLOPT_TIMEOUT,
+                              CURLOPT_NOPROXY, CURLOPT_POSTFIELDS, CURLOPT_WRITEFUNCTION}) {
         SCOPED_TRACE(option);
         failing_option = option;
         CommandReply reply = login();
-        EXPECT_EQ(reply, CommandReply::failure(std::string("Network error: ") + curl_easy_strerror(CURLE_UNKNOWN_OPTION)))
+        EXPECT_EQ(reply, CommandReply::failure(std::string("Network error: ") +
+                                               curl_easy_strerror(CURLE_UNKNOWN_OPTION)))
             << reply.text;
         EXPECT_TRUE(server_.requests().empty());
         EXPECT_FALSE(fs::exists(*app_folder_.folder / "auth_token"));

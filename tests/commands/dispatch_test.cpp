@@ -30,10 +30,22 @@ struct Answer {
 
 TEST(CommandNames, TheTableHoldsExactlyTheSeventeen) {
     const std::set<std::string_view> expected = {
-        "initialize",      "get_protected_paths", "add_protected_path", "remove_protected_path",
-        "select_directory", "scan_path",          "scan_integrity",     "verify_file",
-        "get_file_tree",   "get_events",          "verify_event_chain", "get_settings",
-        "update_settings", "export_report",       "login",              "logout",
+        "initialize",
+        "get_protected_paths",
+        "add_protected_path",
+        "remove_protected_path",
+        "select_directory",
+        "scan_path",
+        "scan_integrity",
+        "verify_file",
+        "get_file_tree",
+        "get_events",
+        "verify_event_chain",
+        "get_settings",
+        "update_settings",
+        "export_report",
+        "login",
+        "logout",
         "check_login",
     };
     std::multiset<std::string_view> names;
@@ -162,7 +174,8 @@ TEST_F(DispatchTest, ReaderSentBeforeAWaitingWriterReadsTheOldValue) {
     for (int i = 0; i < 1000 && shared_->lock.waiting() == 0; ++i) std::this_thread::sleep_for(5ms);
     nlohmann::json settings = nlohmann::json::parse(Settings::defaults().to_json());
     settings["auto_scan"] = true;
-    ASSERT_TRUE(dispatcher_->dispatch("update_settings", CommandArgs{{{"settings", settings}}}, update.responder));
+    ASSERT_TRUE(
+        dispatcher_->dispatch("update_settings", CommandArgs{{{"settings", settings}}}, update.responder));
     for (int i = 0; i < 1000 && shared_->lock.waiting_writers() == 0; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(shared_->lock.waiting(), 2u);
     scan.reset();
@@ -206,14 +219,14 @@ TEST_F(DispatchTest, ThrowingCommandAnswersAnErrorAndReleasesTheLock) {
 }
 
 TEST_F(DispatchTest, CallThatNoWorkerCanTakeIsAnsweredWithTheReason) {
-    WorkerPool no_threads(2, [](std::move_only_function<void()>) {
-        throw std::system_error(EAGAIN, std::generic_category());
-    });
+    WorkerPool no_threads(
+        2, [](std::move_only_function<void()>) { throw std::system_error(EAGAIN, std::generic_category()); });
     Dispatcher dispatcher(shared_, ports(), no_threads);
     Answer answer;
     EXPECT_TRUE(dispatcher.dispatch("get_settings", CommandArgs{}, answer.responder));
-    EXPECT_EQ(answer.get(), CommandReply::failure("Command get_settings could not be started: " +
-                                                  std::string(std::system_error(EAGAIN, std::generic_category()).what())));
+    EXPECT_EQ(answer.get(),
+              CommandReply::failure("Command get_settings could not be started: " +
+                                    std::string(std::system_error(EAGAIN, std::generic_category()).what())));
     EXPECT_EQ(no_threads.started_workers(), 0u);
 }
 

@@ -62,7 +62,8 @@ class NonUtf8NameTest : public CommandTest {};
 
 TEST_F(NonUtf8NameTest, StayVerifiedAreToldApartAndCanBeVerified) {
     CommandTest& fixture = *this;
-    const fs::path dir = fixture.make_tree("odd", {{"a\xff.txt", "first"}, {"a\xfe.txt", "second"}, {"b.txt", "b"}});
+    const fs::path dir =
+        fixture.make_tree("odd", {{"a\xff.txt", "first"}, {"a\xfe.txt", "second"}, {"b.txt", "b"}});
     const std::string id = fixture.protect(dir);
     for (int scan = 0; scan < 3; ++scan) {
         nlohmann::json result = fixture.ok("scan_path", {{"pathId", id}});

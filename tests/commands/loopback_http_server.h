@@ -119,13 +119,16 @@ private:
             body = body_;
             size = streamed_size_ != 0 ? streamed_size_ : body_.size();
         }
-        std::string head = "HTTP/1.1 " + std::to_string(status) + " Canned\r\nContent-Type: application/json\r\n"
-                           "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+        std::string head = "HTTP/1.1 " + std::to_string(status) +
+                           " Canned\r\nContent-Type: application/json\r\n"
+                           "Content-Length: " +
+                           std::to_string(size) + "\r\nConnection: close\r\n\r\n";
         if (!send_all(client, head)) return;
         if (!send_all(client, body)) return;
         const std::string filler(1 << 16, 'x');
         for (uint64_t left = size - body.size(); left > 0 && !stopping_;) {
-            const std::string_view chunk(filler.data(), static_cast<size_t>(std::min<uint64_t>(left, filler.size())));
+            const std::string_view chunk(filler.data(),
+                                         static_cast<size_t>(std::min<uint64_t>(left, filler.size())));
             if (!send_all(client, chunk)) return;
             left -= chunk.size();
         }

@@ -55,10 +55,10 @@ TEST_F(ScanTest, ModifiedFileCompromisesItsDirectoryAndRaisesOneAlert) {
     EXPECT_EQ(results[1]["status"], "compromised");
     EXPECT_EQ(results[1]["modified_files"], 1);
     EXPECT_EQ(results[0]["changed_files"], nlohmann::json::array());
-    EXPECT_EQ(results[1]["changed_files"],
-              nlohmann::json::parse(R"([{"path":"sub/c.txt","change":"modified","previous_hash":")" +
-                                    sha256_hex("c") + R"(","current_hash":")" + sha256_hex("changed") +
-                                    R"("}])"));
+    EXPECT_EQ(
+        results[1]["changed_files"],
+        nlohmann::json::parse(R"([{"path":"sub/c.txt","change":"modified","previous_hash":")" +
+                              sha256_hex("c") + R"(","current_hash":")" + sha256_hex("changed") + R"("}])"));
 
     std::vector<ChainEvent> events = chain_events();
     ASSERT_EQ(events.size(), 2u + 2u + 3u);  // two adds, a clean scan, a scan with an alert
@@ -84,10 +84,20 @@ TEST_F(ScanTest, VanishedDirectoryIsUnknownAndKeepsItsRecord) {
 
     nlohmann::json results = ok("scan_integrity");
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[1], nlohmann::json::parse(
-                              ScanResult{gone_id, gone.string(), IntegrityStatus::Unknown, 0, 0, 0, 0, 0,
-                                         std::nullopt, 0, {"Path not found: " + gone.string()}, {}, false}
-                                  .to_json()));
+    EXPECT_EQ(results[1], nlohmann::json::parse(ScanResult{gone_id,
+                                                           gone.string(),
+                                                           IntegrityStatus::Unknown,
+                                                           0,
+                                                           0,
+                                                           0,
+                                                           0,
+                                                           0,
+                                                           std::nullopt,
+                                                           0,
+                                                           {"Path not found: " + gone.string()},
+                                                           {},
+                                                           false}
+                                                    .to_json()));
     EXPECT_EQ(state().protected_paths[1].status, IntegrityStatus::Verified);
     EXPECT_EQ(state().protected_paths[1].file_count, 1u);
     // A directory that could not be scanned leaves the overall status open.

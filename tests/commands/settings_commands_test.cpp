@@ -14,7 +14,9 @@ protected:
     }
     void append(int count) {
         auto chain = EventChain::load(data_dir_, 100000);
-        for (int i = 0; i < count; ++i) ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "e", std::nullopt, nullptr, clock_));
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(
+                chain->add_event(EventType::Info, Severity::Info, "e", std::nullopt, nullptr, clock_));
     }
 };
 

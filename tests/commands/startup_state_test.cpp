@@ -66,8 +66,10 @@ TEST_F(StartupTest, ASecondStartOnTheSameDataDirectoryIsRefused) {
     auto second = start_app_state(diagnostics, clock_);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), 101);
-    EXPECT_EQ(diagnostics.str(), "Failed to initialize app state: Storage(\"Data directory is in use by another "
-                                 "running instance: " + data_dir_.string() + "\")\n");
+    EXPECT_EQ(diagnostics.str(),
+              "Failed to initialize app state: Storage(\"Data directory is in use by another "
+              "running instance: " +
+                  data_dir_.string() + "\")\n");
     EXPECT_EQ(read_text(data_dir_ / "event_chain.json"), chain_before);
 
     first->reset();
@@ -90,12 +92,14 @@ TEST_F(StartupTest, ALostProtectionKeyReportsWhichFileToMoveAway) {
     auto started = start_app_state(diagnostics, clock_);
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), 101);
-    EXPECT_EQ(diagnostics.str(),
-              "Failed to initialize app state: Crypto(\"DPAPI decryption failed\")\n"
-              "The signing key " + signing_key.string() + " cannot be unlocked: the data-protection key " +
-                  protection_key.string() + " it was protected with is missing or was replaced. To start with a "
-                  "new signing key, move " + signing_key.string() +
-                  " away; events recorded before then will fail their signature check.\n");
+    EXPECT_EQ(
+        diagnostics.str(),
+        "Failed to initialize app state: Crypto(\"DPAPI decryption failed\")\n"
+        "The signing key " +
+            signing_key.string() + " cannot be unlocked: the data-protection key " + protection_key.string() +
+            " it was protected with is missing or was replaced. To start with a "
+            "new signing key, move " +
+            signing_key.string() + " away; events recorded before then will fail their signature check.\n");
 
     // Doing what it says starts again, with a new key.
     fs::rename(signing_key, root_ / "signing_key.bin.old");

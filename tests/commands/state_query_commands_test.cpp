@@ -40,8 +40,9 @@ TEST(IntegritySummary, CountsAndOverallStatus) {
 class StateQueryTest : public CommandTest {};
 
 TEST_F(StateQueryTest, InitializeOnFirstStart) {
-    ASSERT_TRUE(EventChain::load(data_dir_, 10000)->add_event(EventType::AppStart, Severity::Info,
-                                                              "Ostrivan Halvek started", nlohmann::json{{"version", "1.0.0"}}, nullptr, clock_));
+    ASSERT_TRUE(EventChain::load(data_dir_, 10000)
+                    ->add_event(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
+                                nlohmann::json{{"version", "1.0.0"}}, nullptr, clock_));
     nlohmann::json reply = ok("initialize");
     EXPECT_EQ(reply["summary"], nlohmann::json::parse(R"({"total_paths":0,"total_files":0,"verified_paths":0,
         "compromised_paths":0,"unknown_paths":0,"overall_status":"unknown"})"));
@@ -67,7 +68,8 @@ TEST_F(StateQueryTest, InitializeKeysComeInContractOrder) {
 TEST_F(StateQueryTest, RecentEventsAreTheNewestTenNewestFirst) {
     auto chain = EventChain::load(data_dir_, 10000);
     for (int i = 0; i < 25; ++i)
-        ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "event " + std::to_string(i), std::nullopt, nullptr, clock_));
+        ASSERT_TRUE(chain->add_event(EventType::Info, Severity::Info, "event " + std::to_string(i),
+                                     std::nullopt, nullptr, clock_));
     nlohmann::json events = ok("initialize")["recent_events"];
     ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[0]["message"], "event 24");
@@ -112,7 +114,8 @@ TEST_F(StateQueryTest, ProtectedPathsInTheOrderAdded) {
     // Each record keeps its stored members in their order; the figures follow.
     const std::string stored = ProtectedPath::list_to_json(state().protected_paths);
     const std::string answered = run("get_protected_paths").text;
-    EXPECT_TRUE(answered.starts_with(stored.substr(0, stored.find('}')) + R"(,"directory_count":0,"total_size":0})"))
+    EXPECT_TRUE(
+        answered.starts_with(stored.substr(0, stored.find('}')) + R"(,"directory_count":0,"total_size":0})"))
         << answered;
     nlohmann::json expected = nlohmann::json::parse(stored);
     for (nlohmann::json& record : expected) record.update({{"directory_count", 0}, {"total_size", 0}});
@@ -121,12 +124,14 @@ TEST_F(StateQueryTest, ProtectedPathsInTheOrderAdded) {
 
 // The figures come from the last scan's manifest; the stored file never holds them.
 TEST_F(StateQueryTest, PathRecordsCarryFiguresOfTheirManifest) {
-    fs::path dir = make_tree("tree", {{"top.txt", "12345"}, {"a/one", "1"}, {"a/b/two", "22"}, {"c/three", "333"}});
+    fs::path dir =
+        make_tree("tree", {{"top.txt", "12345"}, {"a/one", "1"}, {"a/b/two", "22"}, {"c/three", "333"}});
     std::string id = protect(dir);
     EXPECT_EQ(ok("get_protected_paths")[0]["directory_count"], 0);
     ok("scan_path", {{"pathId", id}});
 
-    for (const nlohmann::json& record : {ok("get_protected_paths")[0], ok("initialize")["state"]["protected_paths"][0]}) {
+    for (const nlohmann::json& record :
+         {ok("get_protected_paths")[0], ok("initialize")["state"]["protected_paths"][0]}) {
         EXPECT_EQ(record["directory_count"], 3) << record;  // a, a/b and c
         EXPECT_EQ(record["total_size"], 11) << record;
         EXPECT_EQ(record["file_count"], 4) << record;

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace oh {
 namespace {
@@ -88,7 +88,7 @@ TEST(WorkerPool, WorkersThatCannotBeCreatedAreNotCountedAndNoTaskIsLost) {
         std::string name;
         std::set<int> fails;
         size_t workers;
-        std::vector<bool> accepted;  // per submit
+        std::vector<bool> accepted;   // per submit
         std::vector<size_t> started;  // after each submit
     };
     const std::vector<Case> cases = {
@@ -112,7 +112,8 @@ TEST(WorkerPool, WorkersThatCannotBeCreatedAreNotCountedAndNoTaskIsLost) {
             accepted += submitted.has_value();
             EXPECT_EQ(pool.started_workers(), c.started[i]) << "submit " << i;
         }
-        for (int i = 0; i < 5000 && ran.load() < accepted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && ran.load() < accepted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(ran.load(), accepted);
     }
 }

@@ -86,7 +86,8 @@ protected:
         oh::shell::CommandCall call = oh::shell::decode_bridge_message(std::move(message));
         call.respond = answers.responder();
         // The program's own hook behind the framework's routing, as the window has them.
-        oh::shell::route_command(oh::shell::GrantTable{}, oh::app::window_command_hook(*dispatcher_), std::move(call));
+        oh::shell::route_command(oh::shell::GrantTable{}, oh::app::window_command_hook(*dispatcher_),
+                                 std::move(call));
         auto reply = answers.wait_for_one();
         EXPECT_TRUE(reply.has_value()) << "no answer";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -120,16 +121,19 @@ TEST_F(BridgeMessages, MalformedArgumentsAreAnsweredWithErrorTexts) {
          "invalid arguments for command get_settings: key must be a string at line 1 column 2"},
         {"minus zero is not the integer 0", text_message("get_events", R"({"offset": -0})"), false,
          "invalid args `offset` for command `get_events`: invalid type: floating point `-0.0`, expected u64"},
-        {"nesting past the reader's limit, in a key no command reads", text_message("get_settings", "{\"x\": " + deep + "}"),
-         false, "invalid arguments for command get_settings: recursion limit exceeded at line 1 column 133"},
+        {"nesting past the reader's limit, in a key no command reads",
+         text_message("get_settings", "{\"x\": " + deep + "}"), false,
+         "invalid arguments for command get_settings: recursion limit exceeded at line 1 column 133"},
         {"cut short", text_message("add_protected_path", R"({"path": ")"), false,
          "invalid arguments for command add_protected_path: ..."},
         {"not UTF-8", text_message("add_protected_path", "{\"path\": \"\xff\"}"), false,
          "invalid arguments for command add_protected_path: ..."},
         {"an array for the object", text_message("add_protected_path", "[1, 2]"), false,
-         "invalid args `path` for command `add_protected_path`: command add_protected_path missing required key path"},
+         "invalid args `path` for command `add_protected_path`: command add_protected_path missing required "
+         "key path"},
         {"a string for the object", text_message("remove_protected_path", "\"id\""), false,
-         "invalid args `pathId` for command `remove_protected_path`: command remove_protected_path missing required key "
+         "invalid args `pathId` for command `remove_protected_path`: command remove_protected_path missing "
+         "required key "
          "pathId"},
         {"a number for a text", text_message("verify_file", R"({"filePath": 7})"), false,
          "invalid args `filePath` for command `verify_file`: invalid type: integer `7`, expected a string"},
@@ -137,17 +141,22 @@ TEST_F(BridgeMessages, MalformedArgumentsAreAnsweredWithErrorTexts) {
          "invalid args `offset` for command `get_events`: invalid value: integer `-1`, expected u64"},
         {"settings of the wrong shape", text_message("update_settings", R"({"settings": [true]})"), false,
          "invalid args `settings` for command `update_settings`: ..."},
-        {"nesting far beyond any record", text_message("update_settings", "{\"settings\": " + deep + "}"), false,
+        {"nesting far beyond any record", text_message("update_settings", "{\"settings\": " + deep + "}"),
+         false,
          "invalid arguments for command update_settings: recursion limit exceeded at line 1 column 140"},
         {"no arguments at all", text_message("get_settings", std::nullopt), true, ""},
         {"a path holding NUL", text_message("add_protected_path", R"({"path": "/tmp\u0000x"})"), false,
          std::string("Path not found: /tmp") + '\0' + "x"},
-        {"bytes for a command with arguments", {"add_protected_path", std::nullopt, std::vector<unsigned char>{1, 2, 3}},
+        {"bytes for a command with arguments",
+         {"add_protected_path", std::nullopt, std::vector<unsigned char>{1, 2, 3}},
          false,
-         "invalid args `path` for command `add_protected_path`: command add_protected_path expected a value for key "
+         "invalid args `path` for command `add_protected_path`: command add_protected_path expected a value "
+         "for key "
          "path but the IPC call used a bytes payload"},
-        {"bytes for a command without arguments", {"get_settings", std::nullopt, std::vector<unsigned char>(70000, 0)},
-         true, ""},
+        {"bytes for a command without arguments",
+         {"get_settings", std::nullopt, std::vector<unsigned char>(70000, 0)},
+         true,
+         ""},
         {"an empty command name", text_message("", "{}"), false, "Command  not found"},
         {"a plug-in command", text_message("plugin:fs|read_file", R"({"path": "/etc/passwd"})"), false,
          "Command plugin:fs|read_file not allowed by ACL"},

@@ -98,7 +98,8 @@ TEST_F(Faults, StartRefusesDataFilesItCannotReadAndChangesNone) {
          "Io(\"Is a directory (os error 21)\")"},
         {"a manifest cut short", [&] { write_bytes(data / "manifests" / (id + ".json"), "[{"); },
          "Serialization(\"EOF while parsing an object at line 1 column 2\")"},
-        {"a manifest that is not UTF-8", [&] { write_bytes(data / "manifests" / (id + ".json"), "[\"\xff\"]"); },
+        {"a manifest that is not UTF-8",
+         [&] { write_bytes(data / "manifests" / (id + ".json"), "[\"\xff\"]"); },
          "Io(\"stream did not contain valid UTF-8\")"},
         {"a manifest of the wrong shape", [&] { write_bytes(data / "manifests" / (id + ".json"), "{}"); },
          "Serialization(\"invalid type: map, expected a sequence at line 1 column 0\")"},
@@ -122,7 +123,8 @@ TEST_F(Faults, StartRefusesDataFilesItCannotReadAndChangesNone) {
          kNotRegular},
         {"a FIFO in place of a manifest", [&] { replace_by_fifo(data / "manifests" / (id + ".json")); },
          kNotRegular},
-        {"a FIFO in place of signing_key.bin", [&] { replace_by_fifo(data / "signing_key.bin"); }, kNotRegular},
+        {"a FIFO in place of signing_key.bin", [&] { replace_by_fifo(data / "signing_key.bin"); },
+         kNotRegular},
     };
     const fs::path pristine = sandbox_.root() / "pristine";
     fs::copy(data, pristine, fs::copy_options::recursive);
@@ -362,8 +364,10 @@ TEST_F(Faults, SecondProcessOnOneDataFolderIsRefusedAndNothingIsLost) {
             std::string output, errors;
             EXPECT_EQ(second.finish(&output, &errors), 101);
             EXPECT_EQ(output, "");
-            EXPECT_EQ(errors, "Failed to initialize app state: Storage(\"Data directory is in use by another running "
-                              "instance: " + sandbox_.data_dir().string() + "\")\n");
+            EXPECT_EQ(errors,
+                      "Failed to initialize app state: Storage(\"Data directory is in use by another running "
+                      "instance: " +
+                          sandbox_.data_dir().string() + "\")\n");
             EXPECT_EQ(snapshot(sandbox_.data_dir()), before) << "the refused start changed the data folder";
         }
         auto added = first.call("add_protected_path", {{"path", trees[i].string()}});

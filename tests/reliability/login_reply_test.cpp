@@ -43,10 +43,11 @@ TEST(LoginReply, SixHundredMebibyteReplyIsRefusedWithinBoundedMemory) {
                              {"ok", false},
                              {"error", "Parse error: the response body is larger than 1048576 bytes"}}));
     const long after_kib = peak_resident_kib(host.pid());
-    std::printf("login reply of %llu MiB: %llu MiB sent before the host hung up; peak resident %ld KiB before, "
-                "%ld KiB after\n",
-                static_cast<unsigned long long>(kBodySize >> 20),
-                static_cast<unsigned long long>(service.bytes_sent() >> 20), before_kib, after_kib);
+    std::printf(
+        "login reply of %llu MiB: %llu MiB sent before the host hung up; peak resident %ld KiB before, "
+        "%ld KiB after\n",
+        static_cast<unsigned long long>(kBodySize >> 20),
+        static_cast<unsigned long long>(service.bytes_sent() >> 20), before_kib, after_kib);
     // The limit is 1 MiB; the rest is the program itself. Reading the whole reply took 1.2 GB.
     EXPECT_LT(after_kib - before_kib, 32 * 1024);
     EXPECT_LT(service.bytes_sent(), kBodySize / 10);

@@ -65,7 +65,8 @@ TEST(BridgeMessage, PassesArgumentTextOnUnreadOrBytes) {
     EXPECT_EQ(call.args_json, "{nope");
     EXPECT_FALSE(call.bytes_payload);
 
-    CommandCall bytes = decode_bridge_message({"add_protected_path", std::string("{}"), std::vector<unsigned char>{1, 2}});
+    CommandCall bytes =
+        decode_bridge_message({"add_protected_path", std::string("{}"), std::vector<unsigned char>{1, 2}});
     EXPECT_TRUE(bytes.bytes_payload);
     EXPECT_EQ(bytes.bytes, (std::vector<unsigned char>{1, 2}));
     EXPECT_FALSE(bytes.args_json.has_value());

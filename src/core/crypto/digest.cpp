@@ -39,9 +39,13 @@ std::string to_hex(std::span<const uint8_t> bytes) {
     return text;
 }
 
-std::string sha256_hex(std::string_view bytes) { return digest_hex_or_throw(bytes.data(), bytes.size()); }
+std::string sha256_hex(std::string_view bytes) {
+    return digest_hex_or_throw(bytes.data(), bytes.size());
+}
 
-std::string sha256_hex(std::span<const uint8_t> bytes) { return digest_hex_or_throw(bytes.data(), bytes.size()); }
+std::string sha256_hex(std::span<const uint8_t> bytes) {
+    return digest_hex_or_throw(bytes.data(), bytes.size());
+}
 
 Result<std::string> hash_file(const std::filesystem::path& path) {
     auto name = os_path(path);

@@ -45,7 +45,8 @@ public:
     // Returns the appended event, even when trimming dropped it. On a failed
     // write the event stays in events() and the error is returned.
     Result<ChainEvent> add_event(EventType event_type, Severity severity, std::string message,
-                                 std::optional<nlohmann::json> data, const SigningKey* signing_key, Clock& clock);
+                                 std::optional<nlohmann::json> data, const SigningKey* signing_key,
+                                 Clock& clock);
 
     // Recomputes every hash and checks every link; with a key, also checks
     // every event's signature against the key's public half (a missing one

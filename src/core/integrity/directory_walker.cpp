@@ -35,7 +35,9 @@ WalkEntry::Type type_of_mode(mode_t mode) {
 
 }  // namespace
 
-DirectoryHandle::DirectoryHandle(int fd) : fd_(fd) { open_handles.fetch_add(1, std::memory_order_relaxed); }
+DirectoryHandle::DirectoryHandle(int fd) : fd_(fd) {
+    open_handles.fetch_add(1, std::memory_order_relaxed);
+}
 
 DirectoryHandle::~DirectoryHandle() {
     close(fd_);
@@ -52,7 +54,9 @@ DirectoryWalker::~DirectoryWalker() {
     while (!stack_.empty()) leave_directory();
 }
 
-void DirectoryWalker::leave_directory() { stack_.pop_back(); }
+void DirectoryWalker::leave_directory() {
+    stack_.pop_back();
+}
 
 std::string DirectoryWalker::join(const std::string& directory, const std::string& name) const {
     std::string path = directory;

@@ -72,7 +72,8 @@ std::string entry_relative_bytes(const FileEntry& entry) {
     const std::string bytes = name_from_reversible(*entry.raw_path);
     if (entry.relative_path.size() > entry.path.size()) return entry.relative_path;
     const size_t prefix = entry.path.size() - entry.relative_path.size();
-    if (prefix > bytes.size() || bytes.compare(0, prefix, entry.path, 0, prefix) != 0) return entry.relative_path;
+    if (prefix > bytes.size() || bytes.compare(0, prefix, entry.path, 0, prefix) != 0)
+        return entry.relative_path;
     return bytes.substr(prefix);
 }
 

@@ -97,10 +97,12 @@ private:
             if (auto found = index->find(name); found != index->end()) return found->second;
         }
         const size_t child = directories_.size();
-        directories_.push_back(TreeDirectory{directories_[parent].path + "/" + std::string(name), {}, nullptr});
+        directories_.push_back(
+            TreeDirectory{directories_[parent].path + "/" + std::string(name), {}, nullptr});
         TreeDirectory& owner = directories_[parent];
         owner.children.push_back(TreeChild{true, child, name});
-        if (!owner.first_directory) owner.first_directory = std::make_unique<std::unordered_map<std::string_view, size_t>>();
+        if (!owner.first_directory)
+            owner.first_directory = std::make_unique<std::unordered_map<std::string_view, size_t>>();
         owner.first_directory->emplace(name, child);
         return child;
     }
@@ -146,7 +148,8 @@ void sort_children(UCaseMap* map, FileTreeNode& node) {
 
 // Everything of a node up to its children's opening bracket.
 void write_node_head(json::JsonWriter& out, std::string_view path, std::string_view name, bool is_dir,
-                     std::optional<uint64_t> size, const std::string* hash, std::optional<FileStatus> status) {
+                     std::optional<uint64_t> size, const std::string* hash,
+                     std::optional<FileStatus> status) {
     out.begin_object();
     out.key("path").string(path);
     out.key("name").string(name);
@@ -239,7 +242,8 @@ std::string file_tree_json(std::string_view root_path, const std::vector<FileEnt
     const TreeIndex index(root_path, manifest);
     // About as much text as the entries' own strings, and a little more.
     json::JsonWriter out(json::Style::Compact, 256 + 200 * manifest.size());
-    write_node_head(out, index.directory(0).path, index.root_name(), true, std::nullopt, nullptr, std::nullopt);
+    write_node_head(out, index.directory(0).path, index.root_name(), true, std::nullopt, nullptr,
+                    std::nullopt);
     std::vector<std::pair<size_t, size_t>> open{{0, 0}};  // directory, next child
     while (!open.empty()) {
         auto& [directory_index, next] = open.back();

@@ -72,7 +72,8 @@ Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
             ++comparison.verified;
         } else {
             ++comparison.modified;
-            comparison.note({entry.relative_path, FileStatus::Modified, std::string(found->second), entry.hash});
+            comparison.note(
+                {entry.relative_path, FileStatus::Modified, std::string(found->second), entry.hash});
         }
     }
     // Every previous entry that is gone counts, a repeated one each time.
@@ -83,7 +84,6 @@ Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
     }
     return comparison;
 }
-
 
 // The walk's list, kept as the entries that differ from the previous manifest
 // at their place and, for the others, the place in the previous manifest.
@@ -144,13 +144,14 @@ private:
 };
 
 Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& protected_path,
-                                 const std::vector<FileEntry>* previous_manifest, std::vector<FileEntry>* shared,
-                                 const DiagnosticSink& diagnostics) {
+                                 const std::vector<FileEntry>* previous_manifest,
+                                 std::vector<FileEntry>* shared, const DiagnosticSink& diagnostics) {
     const auto started = std::chrono::steady_clock::now();
 
     WalkedList walked(previous_manifest, shared != nullptr);
     Result<void> walk = walk_entries(
-        config, protected_path.path, [&walked](FileEntry&& entry) { walked.add(std::move(entry)); }, diagnostics);
+        config, protected_path.path, [&walked](FileEntry&& entry) { walked.add(std::move(entry)); },
+        diagnostics);
     if (!walk) return fail(std::move(walk.error()));
 
     Comparison counts;
@@ -192,7 +193,8 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
 }
 
 Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
-                                          std::vector<FileEntry>& manifest, const DiagnosticSink& diagnostics) {
+                                          std::vector<FileEntry>& manifest,
+                                          const DiagnosticSink& diagnostics) {
     return scan_against(config, protected_path, &manifest, &manifest, diagnostics);
 }
 

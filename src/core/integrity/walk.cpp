@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "core/crypto/digest.h"
-#include "core/io/file_descriptor.h"
 #include "core/integrity/directory_walker.h"
 #include "core/integrity/entry_name.h"
 #include "core/integrity/exclusion.h"
 #include "core/integrity/ordered_pool.h"
+#include "core/io/file_descriptor.h"
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -135,14 +135,15 @@ Result<std::vector<FileEntry>> walk_files(const ScanConfig& config, std::string_
                                           const DiagnosticSink& diagnostics, size_t expected_files) {
     std::vector<FileEntry> entries;
     entries.reserve(expected_files);
-    Result<void> walked =
-        walk_entries(config, root, [&entries](FileEntry&& entry) { entries.push_back(std::move(entry)); }, diagnostics);
+    Result<void> walked = walk_entries(
+        config, root, [&entries](FileEntry&& entry) { entries.push_back(std::move(entry)); }, diagnostics);
     if (!walked) return fail(std::move(walked.error()));
     return entries;
 }
 
 Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
-                          const std::function<void(FileEntry&& entry)>& take_entry, const DiagnosticSink& diagnostics) {
+                          const std::function<void(FileEntry&& entry)>& take_entry,
+                          const DiagnosticSink& diagnostics) {
     const std::string root(root_text);
     struct stat root_info {};
     // A NUL would silently cut the path short for the system; such a root does not exist.
@@ -171,7 +172,8 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     // One thread hashes on the walking thread itself.
     const unsigned threads = hash_thread_count(config);
     OrderedPool<WalkStep> pool(
-        threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); }, take);
+        threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); },
+        take);
 
     DirectoryWalker walker(root, config.follow_symlinks);
     while (std::optional<WalkItem> item = walker.next()) {

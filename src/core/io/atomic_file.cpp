@@ -45,7 +45,8 @@ Result<void> sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-    return write_file_atomic_streamed(path, [bytes](const ContentSink& sink) { return sink(bytes); }, mode);
+    return write_file_atomic_streamed(
+        path, [bytes](const ContentSink& sink) { return sink(bytes); }, mode);
 }
 
 Result<void> write_file_atomic_streamed(const std::filesystem::path& path,
@@ -104,7 +105,8 @@ Result<void> remove_stale_temporary_files(const std::filesystem::path& folder) {
         // Never follows a link, and leaves anything but a plain file alone.
         std::error_code kind_error;
         if (listing->is_symlink(kind_error) || !listing->is_regular_file(kind_error)) continue;
-        if (::unlink(listing->path().c_str()) != 0 && errno != ENOENT) return fail(AppError::from_errno(errno));
+        if (::unlink(listing->path().c_str()) != 0 && errno != ENOENT)
+            return fail(AppError::from_errno(errno));
     }
     if (error) return fail(AppError::from_errno(error.value()));
     return {};
@@ -117,7 +119,8 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 
     std::string content;
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
+        content.reserve(static_cast<size_t>(info.st_size));
     char buffer[65'536];
     for (;;) {
         const ssize_t count = ::read(file.get(), buffer, sizeof buffer);

@@ -21,7 +21,7 @@ Result<FileDescriptor> open_regular_file(const std::filesystem::path& path, int 
     // Looked at first, so that a FIFO is refused the same way whether or not
     // another process has it open (a non-blocking open for writing would fail
     // with ENXIO only while no reader is there).
-    if (struct stat existing {}; ::stat(*name, &existing) == 0) {
+    if (struct stat existing{}; ::stat(*name, &existing) == 0) {
         if (auto regular = require_regular_file(existing); !regular) return fail(std::move(regular.error()));
     }
     FileDescriptor file(::open(*name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));

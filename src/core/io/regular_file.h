@@ -30,6 +30,7 @@ Result<void> write_all(int fd, std::string_view bytes);
 
 // Creates or truncates the regular file at `path` and writes `bytes` whole, in
 // place (what an earlier failing write put there stays).
-Result<void> write_regular_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+Result<void> write_regular_file(const std::filesystem::path& path, std::string_view bytes,
+                                mode_t mode = 0644);
 
 }  // namespace oh

@@ -57,11 +57,12 @@ void wipe(Bytes& bytes) {
 // from it, compared piece by piece so that no second copy is made.
 bool manifest_text_matches(const std::vector<FileEntry>& entries, std::string_view text) {
     size_t offset = 0;
-    Result<void> compared = FileEntry::write_list_pretty(entries, [&](std::string_view piece) -> Result<void> {
-        if (text.substr(offset, piece.size()) != piece) return fail(AppError::io("differs"));
-        offset += piece.size();
-        return {};
-    });
+    Result<void> compared =
+        FileEntry::write_list_pretty(entries, [&](std::string_view piece) -> Result<void> {
+            if (text.substr(offset, piece.size()) != piece) return fail(AppError::io("differs"));
+            offset += piece.size();
+            return {};
+        });
     return compared.has_value() && offset == text.size();
 }
 
@@ -86,8 +87,10 @@ Result<void> load_manifests(const std::filesystem::path& folder,
         Result<std::vector<FileEntry>> entries = FileEntry::list_from_json(*text);
         if (!entries) return fail(std::move(entries.error()));
         // A file that a save would write differently is written at the next save.
-        if (manifest_text_matches(*entries, *text)) matching_files.push_back(*key);
-        else std::erase(matching_files, *key);
+        if (manifest_text_matches(*entries, *text))
+            matching_files.push_back(*key);
+        else
+            std::erase(matching_files, *key);
         manifests.insert_or_assign(std::move(*key), std::move(*entries));
     }
     if (error) return fail(AppError::from_errno(error.value()));
@@ -219,11 +222,12 @@ Result<void> AppState::save() {
             if (unsafe_id == nullptr) unsafe_id = &id;
             continue;
         }
-        if (auto saved = saved_manifests_.find(id); saved != saved_manifests_.end() && saved->second.matches(entries))
+        if (auto saved = saved_manifests_.find(id);
+            saved != saved_manifests_.end() && saved->second.matches(entries))
             continue;
-        auto written = write_file_atomic_streamed(folder / (id + ".json"), [&entries](const ContentSink& sink) {
-            return FileEntry::write_list_pretty(entries, sink);
-        });
+        auto written = write_file_atomic_streamed(
+            folder / (id + ".json"),
+            [&entries](const ContentSink& sink) { return FileEntry::write_list_pretty(entries, sink); });
         if (!written) return written;
         manifest_saved(id, entries);
     }

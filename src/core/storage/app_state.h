@@ -78,7 +78,8 @@ struct AppState {
     // Records a scan on the first directory with this id and saves; an unknown
     // id changes nothing and succeeds. `last_scan` is read from the clock.
     Result<void> record_scan_result(const std::string& id, uint64_t file_count,
-                                    std::optional<std::string> merkle_root, IntegrityStatus status, Clock& clock);
+                                    std::optional<std::string> merkle_root, IntegrityStatus status,
+                                    Clock& clock);
 
 private:
     // A manifest list as it was when its file last matched it. A list that was

@@ -14,7 +14,8 @@
 
 namespace oh {
 
-inline constexpr std::string_view kDataDirectoryInUse = "Data directory is in use by another running instance: ";
+inline constexpr std::string_view kDataDirectoryInUse =
+    "Data directory is in use by another running instance: ";
 
 class DataFolderLock {
 public:

@@ -187,10 +187,11 @@ TEST_P(SpecialFiles, AreRefusedWithoutBlocking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SpecialFiles,
-    ::testing::Values(
-        SpecialFileCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-                        "Operation not supported (os error 95)"},
-        SpecialFileCase{"Folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory (os error 21)"}),
+    ::testing::Values(SpecialFileCase{"Fifo",
+                                      [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                                      "Operation not supported (os error 95)"},
+                      SpecialFileCase{"Folder", [](const fs::path& p) { fs::create_directory(p); },
+                                      "Is a directory (os error 21)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AtomicFileTest, FifoWithAReaderIsRefusedAsWell) {
@@ -238,7 +239,8 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndNothingElse) {
     fs::create_directory(dir_ / ".folder.tmp-1-2-3");
     fs::create_symlink(dir_ / "settings.json", dir_ / ".link.tmp-1-2-3");
     ASSERT_TRUE(remove_stale_temporary_files(dir_).has_value());
-    EXPECT_EQ(names(), (std::vector<std::string>{".folder.tmp-1-2-3", ".hidden", ".link.tmp-1-2-3", "settings.json"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{".folder.tmp-1-2-3", ".hidden", ".link.tmp-1-2-3", "settings.json"}));
     EXPECT_TRUE(remove_stale_temporary_files(dir_ / "missing").has_value());
     EXPECT_TRUE(remove_stale_temporary_files(dir_ / "settings.json").has_value());
 }

@@ -137,7 +137,8 @@ TEST_F(EventChainTest, AppendsLinkToEachOtherAndEachRewritesTheFile) {
 
     // A new load continues the chain from the stored last hash.
     EventChain reloaded = load();
-    auto fourth = reloaded.add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started", std::nullopt, nullptr, clock_);
+    auto fourth = reloaded.add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started",
+                                     std::nullopt, nullptr, clock_);
     ASSERT_TRUE(fourth.has_value());
     EXPECT_EQ(fourth->sequence, 3u);
     EXPECT_EQ(fourth->prev_hash, appended[2].hash);
@@ -169,7 +170,8 @@ TEST_F(EventChainTest, TrimmingKeepsTheNewestEventsUpToTheLimit) {
 TEST_F(EventChainTest, ALimitOfZeroKeepsNothingButStillReturnsTheEvent) {
     EventChain chain = load(0);
     for (int i = 0; i < 2; ++i) {
-        auto event = chain.add_event(EventType::SettingsChanged, Severity::Info, "Settings updated", std::nullopt, nullptr, clock_);
+        auto event = chain.add_event(EventType::SettingsChanged, Severity::Info, "Settings updated",
+                                     std::nullopt, nullptr, clock_);
         ASSERT_TRUE(event.has_value());
         EXPECT_EQ(event->sequence, 0u);
         EXPECT_FALSE(event->prev_hash);
@@ -213,7 +215,8 @@ TEST_F(EventChainTest, DataKeysAreStoredInByteOrder) {
     data["path"] = "/home/u/docs";
     data["id"] = "p1";
     EventChain chain = load();
-    ASSERT_TRUE(chain.add_event(EventType::PathRemoved, Severity::Info, "Removed protected path: /home/u/docs", data, nullptr, clock_));
+    ASSERT_TRUE(chain.add_event(EventType::PathRemoved, Severity::Info,
+                                "Removed protected path: /home/u/docs", data, nullptr, clock_));
     const std::string text = read_chain_file();
     EXPECT_NE(text.find("\"data\": {\n      \"id\": \"p1\",\n      \"path\": \"/home/u/docs\"\n    },"),
               std::string::npos)
@@ -230,8 +233,8 @@ TEST_F(EventChainTest, DataOfEveryKindReadsBackAsItWasHashed) {
         "nested": {"b": [true, false, null, {}], "a": []}
     })");
     EventChain chain = load();
-    auto event = chain.add_event(EventType::ScanCompleted, Severity::Warning, "Scan completed: 1 paths, 2 total files",
-                                 data, nullptr, clock_);
+    auto event = chain.add_event(EventType::ScanCompleted, Severity::Warning,
+                                 "Scan completed: 1 paths, 2 total files", data, nullptr, clock_);
     ASSERT_TRUE(event.has_value());
     EventChain reloaded = load();
     ASSERT_EQ(reloaded.events().size(), 1u);

@@ -13,13 +13,13 @@ struct FormCase {
 TEST(EntryName, ReversibleFormOfNamesThatAreNotUtf8) {
     const FormCase cases[] = {
         {"plain.txt", std::nullopt},
-        {"caf\xC3\xA9 100%", std::nullopt},           // valid UTF-8, "%" included, needs no form
-        {"real\xEF\xBF\xBD", std::nullopt},            // a real U+FFFD is valid
+        {"caf\xC3\xA9 100%", std::nullopt},  // valid UTF-8, "%" included, needs no form
+        {"real\xEF\xBF\xBD", std::nullopt},  // a real U+FFFD is valid
         {"a\xff.txt", "a%FF.txt"},
         {"a\xfe.txt", "a%FE.txt"},
-        {"100%\xff", "100%25%FF"},                      // "%" is escaped once a form is needed
+        {"100%\xff", "100%25%FF"},  // "%" is escaped once a form is needed
         {"\xEF\xBF\xBD\xff", "\xEF\xBF\xBD%FF"},
-        {"x\xE2\x82/y", "x%E2%82/y"},                   // a cut-off sequence, every byte
+        {"x\xE2\x82/y", "x%E2%82/y"},  // a cut-off sequence, every byte
         {"%41\xc0", "%2541%C0"},
     };
     for (const FormCase& c : cases) {

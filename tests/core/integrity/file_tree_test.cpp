@@ -44,10 +44,8 @@ std::vector<std::string> names_below_root(const std::vector<std::string>& relati
 
 TEST(FileTree, WorkedExampleKeepsTheWalkPathsOfFilesAndSlashesForDirectories) {
     std::vector<FileEntry> manifest = {
-        entry("/data/notes.txt", "notes.txt"),
-        entry("/data/src/main.c", "src/main.c"),
-        entry("/data/Docs/readme.md", "Docs/readme.md"),
-        entry("/data/src/lib/util.c", "src/lib/util.c"),
+        entry("/data/notes.txt", "notes.txt"),           entry("/data/src/main.c", "src/main.c"),
+        entry("/data/Docs/readme.md", "Docs/readme.md"), entry("/data/src/lib/util.c", "src/lib/util.c"),
         entry("/data/Alpha.txt", "Alpha.txt"),
     };
     FileTreeNode tree = build_file_tree("/data", manifest);
@@ -139,8 +137,11 @@ TEST(FileTree, JsonOfAnEmptyManifestAndOfALeaf) {
 
 TEST(FileTree, JsonWrittenStraightFromTheManifestIsTheTreesJson) {
     std::vector<FileEntry> manifest;
-    for (const char* path : {"notes.txt", "src/main.c", "Docs/readme.md", "src/lib/util.c", "docs/x", "a", "a/b",
-                             "a//b", "", "x\\y", "\xC3\x89" "clair", "eclair", "src/main.c", "/abs/olute"})
+    for (const char* path : {"notes.txt", "src/main.c", "Docs/readme.md", "src/lib/util.c", "docs/x", "a",
+                             "a/b", "a//b", "", "x\\y",
+                             "\xC3\x89"
+                             "clair",
+                             "eclair", "src/main.c", "/abs/olute"})
         manifest.push_back(relative(path));
     manifest[3].status = FileStatus::Modified;
     manifest[5].size = 0;

@@ -7,7 +7,8 @@ namespace {
 
 std::vector<FileEntry> manifest_of(const std::vector<std::pair<std::string, uint64_t>>& files) {
     std::vector<FileEntry> manifest;
-    for (const auto& [relative, size] : files) manifest.push_back(FileEntry{"", relative, "", size, {}, FileStatus::Unknown});
+    for (const auto& [relative, size] : files)
+        manifest.push_back(FileEntry{"", relative, "", size, {}, FileStatus::Unknown});
     return manifest;
 }
 

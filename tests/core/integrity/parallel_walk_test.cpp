@@ -44,7 +44,8 @@ void fill(const TempTree& tree) {
     symlink(tree.path("dir0/f1.txt").c_str(), tree.path("dir3/file_link").c_str());
     symlink(tree.path("deep").c_str(), tree.path("dir4/dir_link").c_str());
     symlink(tree.path("nowhere").c_str(), tree.path("dir5/dangling").c_str());
-    symlink(tree.path(".").c_str(), tree.path("deep/a/loop").c_str());  // a walk error when links are followed
+    symlink(tree.path(".").c_str(),
+            tree.path("deep/a/loop").c_str());  // a walk error when links are followed
 }
 
 struct Observed {
@@ -128,7 +129,8 @@ TEST(OrderedPool, HandsItemsBackInOrderWhateverTheirWorkTakes) {
                 threads, 16,
                 [](int& item) {
                     // Early items are the slow ones, so later ones finish first.
-                    if (item % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200 - item % 200));
+                    if (item % 7 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200 - item % 200));
                     item *= 2;
                 },
                 [&](int& item) { taken.push_back(item); });

@@ -205,7 +205,8 @@ TEST(Rescan, AFailedWalkLeavesTheManifestAlone) {
     std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
     const std::vector<FileEntry> before = manifest;
     std::filesystem::remove_all(tree.root());
-    EXPECT_FALSE(rescan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), manifest).has_value());
+    EXPECT_FALSE(
+        rescan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), manifest).has_value());
     EXPECT_EQ(manifest, before);
 }
 
@@ -266,7 +267,8 @@ TEST(Scan, ChangedFilesAreCappedAndFlagged) {
 }
 
 TEST(ScanResultJson, AllMembersInOrder) {
-    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}, {}, false};
+    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {},
+                 {},      false};
     r.changed_files = {{"d/m.txt", FileStatus::Modified, "aa", "bb"},
                        {"n.txt", FileStatus::New, std::nullopt, "cc"},
                        {"g.txt", FileStatus::Deleted, "dd", std::nullopt}};

@@ -377,7 +377,8 @@ TEST(FileEntry, TheRealNameOfANameThatIsNotUtf8IsAnExtraMemberOfThatEntryAlone) 
     FileEntry plain = entry;
     plain.raw_path.reset();
     const std::string text = FileEntry::list_to_json_pretty({entry, plain});
-    EXPECT_NE(text.find("    \"status\": \"unknown\",\n    \"raw_path\": \"/d/a%FF.txt\"\n  },"), std::string::npos)
+    EXPECT_NE(text.find("    \"status\": \"unknown\",\n    \"raw_path\": \"/d/a%FF.txt\"\n  },"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("raw_path"), text.rfind("raw_path")) << "only the entry that needs it carries it";
     auto back = FileEntry::list_from_json(text);

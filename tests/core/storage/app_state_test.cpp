@@ -222,7 +222,8 @@ TEST_F(AppStateTest, AddProtectedPathChecksExistenceFirstThenDuplicates) {
     EXPECT_FALSE(added->merkle_root.has_value());
     EXPECT_EQ(read(data_dir() / "protected_paths.json"), ProtectedPath::list_to_json_pretty({*added}));
 
-    EXPECT_EQ(state.add_protected_path(dir, clock_).error().display(), "Invalid operation: Path already protected");
+    EXPECT_EQ(state.add_protected_path(dir, clock_).error().display(),
+              "Invalid operation: Path already protected");
     // No normalisation: another case, a trailing separator and a file are other paths.
     EXPECT_TRUE(state.add_protected_path(protected_tree.path("data"), clock_).has_value());
     EXPECT_TRUE(state.add_protected_path(dir + "/", clock_).has_value());
@@ -262,7 +263,8 @@ TEST_F(AppStateTest, RecordScanResultUpdatesTheFirstMatchAndSaves) {
     ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt"), file_entry("b.txt")};
     clock_.time = DateTime{1800000000, 7};
-    ASSERT_TRUE(state.record_scan_result(added.id, 2, "abc", IntegrityStatus::Compromised, clock_).has_value());
+    ASSERT_TRUE(
+        state.record_scan_result(added.id, 2, "abc", IntegrityStatus::Compromised, clock_).has_value());
     const ProtectedPath& recorded = state.protected_paths.front();
     EXPECT_EQ(recorded.file_count, 2u);
     EXPECT_EQ(recorded.merkle_root, "abc");
@@ -270,7 +272,8 @@ TEST_F(AppStateTest, RecordScanResultUpdatesTheFirstMatchAndSaves) {
     ASSERT_TRUE(recorded.last_scan.has_value());
     EXPECT_EQ(recorded.last_scan, clock_.time);
 
-    ASSERT_TRUE(state.record_scan_result(added.id, 0, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
+    ASSERT_TRUE(
+        state.record_scan_result(added.id, 0, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
     AppState reloaded = load_ok();
     EXPECT_EQ(reloaded.protected_paths, state.protected_paths);
     EXPECT_FALSE(reloaded.protected_paths.front().merkle_root.has_value());
@@ -400,7 +403,8 @@ TEST_F(AppStateTest, ChangesThatLeaveAManifestAloneDoNotRewriteItsFile) {
 
     // A scan of one directory writes its own manifest only.
     state.store_manifest(first.id, {file_entry("a.txt"), file_entry("c.txt")});
-    ASSERT_TRUE(state.record_scan_result(first.id, 2, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
+    ASSERT_TRUE(
+        state.record_scan_result(first.id, 2, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
     EXPECT_NE(identity_of(first_file).inode, first_before.inode);
     EXPECT_EQ(read(first_file), FileEntry::list_to_json_pretty({file_entry("a.txt"), file_entry("c.txt")}));
     EXPECT_EQ(identity_of(second_file), second_before);
@@ -454,8 +458,8 @@ TEST_F(ExclusiveLoadTest, ASecondHolderIsRefusedUntilTheFirstStateIsGone) {
         Result<AppState> second = AppState::load_exclusive();
         ASSERT_FALSE(second.has_value());
         EXPECT_EQ(second.error(), AppError::storage(std::string(kDataDirectoryInUse) + data_dir().string()));
-        EXPECT_EQ(second.error().debug(),
-                  "Storage(\"Data directory is in use by another running instance: " + data_dir().string() + "\")");
+        EXPECT_EQ(second.error().debug(), "Storage(\"Data directory is in use by another running instance: " +
+                                              data_dir().string() + "\")");
     }
     EXPECT_FALSE(AppState::load_exclusive().has_value()) << "the copy's end released the lock";
     // The lock adds no file to the folder.
@@ -510,8 +514,13 @@ TEST_F(AppStateTest, UnsafeProtectedDirectoryIdsAreRefusedAtLoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ProtectedPath safe{"5a3c8f1e-0000-4000-8000-000000000001", "/p", DateTime{1700000000, 0}, std::nullopt, 0,
-                           IntegrityStatus::Unknown, std::nullopt};
+        ProtectedPath safe{"5a3c8f1e-0000-4000-8000-000000000001",
+                           "/p",
+                           DateTime{1700000000, 0},
+                           std::nullopt,
+                           0,
+                           IntegrityStatus::Unknown,
+                           std::nullopt};
         ProtectedPath unsafe = safe;
         unsafe.id = c.id;
         const std::string text = ProtectedPath::list_to_json_pretty({safe, unsafe});
@@ -519,7 +528,8 @@ TEST_F(AppStateTest, UnsafeProtectedDirectoryIdsAreRefusedAtLoad) {
         const auto before = listing(data_dir());
         Result<AppState> state = AppState::load_from(data_dir());
         ASSERT_FALSE(state.has_value());
-        EXPECT_EQ(state.error().display(), "Storage error: Protected directory id cannot name a manifest file: " + c.shown);
+        EXPECT_EQ(state.error().display(),
+                  "Storage error: Protected directory id cannot name a manifest file: " + c.shown);
         EXPECT_EQ(read(data_dir() / "protected_paths.json"), text);
         EXPECT_EQ(listing(data_dir()), before);
     }
@@ -528,7 +538,8 @@ TEST_F(AppStateTest, UnsafeProtectedDirectoryIdsAreRefusedAtLoad) {
 // A FIFO where a data file is expected is refused at once, never waited on.
 TEST_F(AppStateTest, FifoInPlaceOfADataFileFailsTheLoadWithoutBlocking) {
     alarm(20);
-    for (const char* file : {"protected_paths.json", "settings.json", "manifests/m.json", "signing_key.bin"}) {
+    for (const char* file :
+         {"protected_paths.json", "settings.json", "manifests/m.json", "signing_key.bin"}) {
         SCOPED_TRACE(file);
         fs::remove_all(data_dir());
         fs::create_directories(data_dir() / "manifests");
@@ -551,7 +562,8 @@ TEST_F(AppStateTest, FifoInPlaceOfAStateFileIsReplacedBySaveWithoutBlocking) {
     // back; a manifest is written only once its list has changed.
     const std::string manifest = "manifests/" + added.id + ".json";
     alarm(20);
-    for (const std::string& file : std::vector<std::string>{"settings.json", "protected_paths.json", manifest}) {
+    for (const std::string& file :
+         std::vector<std::string>{"settings.json", "protected_paths.json", manifest}) {
         SCOPED_TRACE(file);
         fs::remove(data_dir() / file);
         ASSERT_EQ(::mkfifo((data_dir() / file).c_str(), 0644), 0);
@@ -561,7 +573,8 @@ TEST_F(AppStateTest, FifoInPlaceOfAStateFileIsReplacedBySaveWithoutBlocking) {
     }
     alarm(0);
     EXPECT_EQ(read(data_dir() / "settings.json"), state.settings.to_json_pretty());
-    EXPECT_EQ(read(data_dir() / "protected_paths.json"), ProtectedPath::list_to_json_pretty(state.protected_paths));
+    EXPECT_EQ(read(data_dir() / "protected_paths.json"),
+              ProtectedPath::list_to_json_pretty(state.protected_paths));
     EXPECT_EQ(read(data_dir() / manifest), FileEntry::list_to_json_pretty(state.manifests[added.id]));
 }
 

@@ -17,7 +17,7 @@
 namespace oh::test {
 
 struct CallEnvelope {
-    std::string id_json = "null";  // compact JSON of "id"
+    std::string id_json = "null";    // compact JSON of "id"
     std::optional<std::string> cmd;  // absent when missing or not a string
     std::optional<std::string> args_json;
 };
@@ -56,7 +56,8 @@ inline std::expected<CallEnvelope, std::string> read_call_envelope(std::string_v
         status = reader.read_value(member);
         if (!status) break;
         if (name == "id") envelope.id_json = json::to_json_text(member, json::Style::Compact);
-        if (name == "cmd") envelope.cmd = member.is_string() ? std::optional(member.get<std::string>()) : std::nullopt;
+        if (name == "cmd")
+            envelope.cmd = member.is_string() ? std::optional(member.get<std::string>()) : std::nullopt;
     }
     json::Status closing = reader.end_object();
     reader.leave();
