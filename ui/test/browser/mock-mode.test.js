@@ -138,7 +138,7 @@ test('actions in mock mode', async () => {
     'select_directory',
     'update_settings', 'get_events', 'update_settings', 'get_events',
   ]);
-  assert.deepEqual(text(lines, 'error').filter((e) => !e.startsWith('Failed to load resource')), []);
+  assert.deepEqual(text(lines, 'error'), []);
   await page.close();
 });
 
@@ -169,8 +169,8 @@ test('the look: palette, sidebar, switches, grids and fonts', async () => {
     return values;
   });
   assert.deepEqual(probe, ['rgb(99, 102, 241)', 'rgb(99, 102, 241)', '"JetBrains Mono", Consolas, monospace']);
-  // With the web-fonts service unreachable, both families must still resolve
-  // to installed fonts: text set in them measures differently from text in a
+  // The page loads no fonts of its own, so both families must resolve to
+  // installed fonts: text set in them measures differently from text in a
   // family that exists nowhere (which falls back to the default font).
   const widths = await page.evaluate(() => {
     const ctx = document.createElement('canvas').getContext('2d');

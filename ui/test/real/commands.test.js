@@ -73,7 +73,7 @@ const go = async (entry) => {
   await page.locator('.sidebar-item', { hasText: entry }).click();
   await page.waitForFunction((e) => document.querySelector('.sidebar-item.active')?.textContent.includes(e), entry);
 };
-const ownErrors = () => lines.filter((l) => (l.type === 'error' && !l.text.startsWith('Failed to load resource')) || l.type === 'pageerror');
+const ownErrors = () => lines.filter((l) => l.type === 'error' || l.type === 'pageerror');
 const readData = (name) => JSON.parse(fs.readFileSync(path.join(server.dataDir, name), 'utf8'));
 const storedEvents = () => {
   const chain = readData('event_chain.json');
