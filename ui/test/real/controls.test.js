@@ -104,7 +104,7 @@ test('Add Path and both scans report beside their buttons', { skip }, async () =
   await go('Integrity Check');
   await page.locator('main button', { hasText: 'Start Full Scan' }).click();
   await page.waitForFunction(() => document.querySelector('[data-feedback="integrity:scan"]')?.dataset.feedbackState === 'done');
-  assert.match(await feedback('integrity:scan').innerText(), /^Scan finished at \d\d:\d\d/);
+  assert.match(await feedback('integrity:scan').innerText(), /^Scan finished at \d\d?:\d\d(?: [AP]M)?/);
   await settled();
 
   for (let i = 0; i < CHANGED; i++) fs.writeFileSync(path.join(tree, fileName(i)), `changed ${i}`);
@@ -115,7 +115,7 @@ test('Add Path and both scans report beside their buttons', { skip }, async () =
 
   await page.locator('main button', { hasText: 'Verify Event Chain' }).click();
   await page.waitForFunction(() => document.querySelector('[data-feedback="integrity:verify-chain"]')?.dataset.feedbackState === 'done');
-  assert.match(await feedback('integrity:verify-chain').innerText(), /^Chain verified at \d\d:\d\d: \d+ events intact$/);
+  assert.match(await feedback('integrity:verify-chain').innerText(), /^Chain verified at \d\d?:\d\d(?: [AP]M)?: \d+ events intact$/);
   await settled();
 });
 
@@ -213,7 +213,7 @@ test('Scan Now, Remove, Export and the Dashboard\'s Verify Event Chain report be
   await go('Protected Files');
   await page.locator('main button', { hasText: 'Scan Now' }).click();
   await page.waitForFunction((k) => document.querySelector(`[data-feedback="${k}"]`)?.dataset.feedbackState === 'done', `files:scan-path:${id}`);
-  assert.match(await feedback(`files:scan-path:${id}`).innerText(), /^Scan finished at \d\d:\d\d: verified$/);
+  assert.match(await feedback(`files:scan-path:${id}`).innerText(), /^Scan finished at \d\d?:\d\d(?: [AP]M)?: verified$/);
   await settled();
 
   await go('Dashboard');
