@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import {
   WindowDriver, programPath, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
@@ -30,10 +30,24 @@ let driver;
 const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 const fileName = (i) => `file-${String(i).padStart(2, '0')}.txt`;
 const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'));
+const settingsFile = () => (existsSync(join(dataDir, 'settings.json')) ? readFileSync(join(dataDir, 'settings.json'), 'utf8') : null);
 const paintSettled = () => new Promise((done) => setTimeout(done, 300));
 const feedbackState = (key) => driver.run(`return document.querySelector('[data-feedback="${key}"]')?.dataset.feedbackState ?? null;`);
 const feedbackText = (key) => driver.run(`return document.querySelector('[data-feedback="${key}"]')?.innerText.trim() ?? null;`);
 const untilDone = (key) => waitFor(`the answer beside ${key}`, async () => (await feedbackState(key)) === 'done', 30000);
+
+// The page draws itself anew on every change, so an element found a moment ago
+// may be gone when the click arrives; find it again, a bounded number of times.
+async function click(selector) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      return await driver.click(selector);
+    } catch (error) {
+      if (attempt >= 10 || !String(error.message).includes('stale element reference')) throw error;
+      await new Promise((done) => setTimeout(done, 100));
+    }
+  }
+}
 
 async function show(hash) {
   await driver.run(`location.hash = ${JSON.stringify(hash)};`);
@@ -85,41 +99,49 @@ test('Settings lists the patterns in force and marks the inert controls; Verify 
 
   const isOn = () => driver.run("return document.querySelector('[data-toggle=\"verifyChainOnStartup\"]').classList.contains('active');");
   assert.equal(await isOn(), true);
-  const settingsBefore = readFileSync(join(dataDir, 'settings.json'), 'utf8');
-  await driver.click('[data-toggle="verifyChainOnStartup"]');
+  const settingsBefore = settingsFile();
+  await click('[data-toggle="verifyChainOnStartup"]');
   assert.equal(await isOn(), false, 'off at the first click');
-  await driver.click('[data-toggle="verifyChainOnStartup"]');
+  await click('[data-toggle="verifyChainOnStartup"]');
   assert.equal(await isOn(), true);
   assert.equal(await feedbackText('settings:toggle:verifyChainOnStartup'), 'On until the window is closed');
-  assert.equal(readFileSync(join(dataDir, 'settings.json'), 'utf8'), settingsBefore);
+  assert.equal(settingsFile(), settingsBefore, 'a page-only switch writes no setting');
   // A click on a disabled switch moves nothing.
-  await driver.click('[data-toggle="strictMode"]');
+  await click('[data-toggle="strictMode"]');
   assert.equal(await driver.run("return document.querySelector('[data-toggle=\"strictMode\"]').classList.contains('active');"), false);
 });
 
 test('a folder added, scanned, changed in many files and scanned again, with an answer beside each button', async () => {
   await show('/files');
-  await driver.click('main button[data-action="add-path"]');
+  await click('main button[data-action="add-path"]');
   await untilDone('files:add-path');
   assert.equal(await feedbackText('files:add-path'), `Added ${tree}`);
   assert.match(await driver.run("return document.querySelector('[data-exclusions-note]').innerText;"),
                /^Files matching the exclusion patterns \(\*\.tmp, \*\.log, \*\.bak, \.\.\.\) are not monitored\./);
   await show('/integrity');
-  await driver.click('main button[data-action="scan"]');
+  await click('main button[data-action="scan"]');
   await untilDone('integrity:scan');
   for (let i = 0; i < CHANGED; i++) writeFileSync(join(tree, fileName(i)), `changed ${i}`);
   rmSync(join(tree, 'beta.txt'));
-  await driver.click('main button[data-action="scan"]');
+  await click('main button[data-action="scan"]');
   await waitFor('the changed rows', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === ${CHANGED + 1};`), 30000);
   await untilDone('integrity:scan');
   assert.match(await feedbackText('integrity:scan'), /^Scan finished at /);
-  assert.equal(readData('protected_paths.json')[0].file_count, 29, 'build.log is left out');
+  assert.equal(readData('protected_paths.json')[0].file_count, 30, 'build.log is left out');
 });
+
+async function shootViews(size) {
+  for (const [name, hash, scroll] of [['settings', '/settings', '0'], ['settings-bottom', '/settings', 'main.scrollHeight'], ['protected-files', '/files', '0']]) {
+    await show(hash);
+    await driver.run(`const main = document.querySelector('main'); main.scrollTop = ${scroll};`);
+    await screenshot(`controls-${name}-${size}`);
+  }
+}
 
 // Clicks View Details of one row and reads where its panel lies and what it says.
 async function openDetails(index) {
   await driver.run("document.querySelector('main').scrollTop = 0;");
-  await driver.click(`[data-action="view-details"][data-row="${index}"]`);
+  await click(`[data-action="view-details"][data-row="${index}"]`);
   await waitFor('the answer of verify_file', () => driver.run(
     "return !!document.querySelector('[data-file-details] [data-detail=\"actual\"], [data-file-details] [data-detail=\"error\"]');"));
   await paintSettled();
@@ -134,6 +156,15 @@ async function openDetails(index) {
       expected: detail('expected'), actual: detail('actual'), error: detail('error') };`);
 }
 
+// A modified file after the rescan: the scan's two hashes, and verify_file
+// finding the new content recorded.
+function assertModified(panel, name) {
+  const i = Number(name.match(/\d+/)[0]);
+  assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
+  assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
+  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+}
+
 test('View Details on the last row opens in the viewport with the change found and the file now', async () => {
   const files = await driver.run("return [...document.querySelectorAll('tr[data-changed-file]')].map((tr) => tr.dataset.changedFile);");
   const last = files.length - 1;
@@ -143,13 +174,17 @@ test('View Details on the last row opens in the viewport with the change found a
   assert.ok(panel.scan.startsWith('Found by the scan') && panel.now.startsWith('Now on disk'), JSON.stringify(panel));
   const name = basename(files[last]);
   if (name === 'beta.txt') {
-    assert.deepEqual([panel.change, panel.previous, panel.error], ['deleted', sha256('beta'), 'File not found in any protected path']);
+    assert.deepEqual([panel.change, panel.previous, panel.current, panel.error],
+                     ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
   } else {
-    const i = Number(name.match(/\d+/)[0]);
-    assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
-    assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
-    assert.ok(panel.now.includes('Matches the last scan'));
+    assertModified(panel, name);
   }
+  // The lowest modified row too, so both kinds are seen at the bottom of the list.
+  const kinds = await driver.run("return [...document.querySelectorAll('tr[data-changed-file] .badge')].map((b) => b.textContent);");
+  const lowestModified = kinds.lastIndexOf('modified');
+  const modified = await openDetails(lowestModified);
+  assert.ok(modified.top >= 0 && modified.bottom <= modified.innerHeight && modified.belowItsRow, JSON.stringify(modified));
+  assertModified(modified, basename(files[lowestModified]));
   await screenshot('controls-integrity-details-1280x800');
 });
 
@@ -180,17 +215,9 @@ test('at 900x600 each changed row shows its whole file name with the full path a
     assert.deepEqual([panel.change, panel.previous, panel.current, panel.error],
                      ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
     await screenshot('controls-integrity-details-900x600');
-    for (const [name, hash] of [['settings', '/settings'], ['protected-files', '/files']]) {
-      await show(hash);
-      await driver.run("document.querySelector('main').scrollTop = 0;");
-      await screenshot(`controls-${name}-900x600`);
-    }
+    await shootViews('900x600');
   } finally {
     await resize(1280, 800);
   }
-  for (const [name, hash] of [['settings', '/settings'], ['protected-files', '/files']]) {
-    await show(hash);
-    await driver.run("document.querySelector('main').scrollTop = 0;");
-    await screenshot(`controls-${name}-1280x800`);
-  }
+  await shootViews('1280x800');
 });

@@ -13,6 +13,7 @@ import { nativeToPage } from './settings-map.js';
 import { isSwitchOn } from './views/settings.js';
 import { errorText } from './format.js';
 import { feedbackKey } from './feedback.js';
+import { fitPathCells } from './views/fit-paths.js';
 
 export const LOG_PREFIX = '[Ostrivan Halvek]';
 
@@ -81,6 +82,7 @@ export class App extends Actions {
       : null;
     this.root.innerHTML = this.render();
     this.attachEventListeners();
+    fitPathCells(this.root);
     for (const [key, top] of scrolled) {
       const el = this.root.querySelector(key === '' ? 'main' : `[data-scroll-key="${key}"]`);
       if (el) el.scrollTop = top;
@@ -235,6 +237,8 @@ export async function startPage(doc, { store, router, api }) {
   store.subscribe(() => app.refresh());
   router.subscribe((view) => store.setState({ currentView: view }));
   router.init();
+  // The paths are fitted to their column again when the window changes size.
+  doc.defaultView?.addEventListener('resize', () => fitPathCells(root));
   await app.afterInitialize();
   return app;
 }

@@ -2,7 +2,8 @@
 // last scan of this session: its figures, each directory's merkle root, the
 // chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
-import { escapeHtml, formatDuration, pick, shortHash, shortenMiddle, shortenPath, splitFileName } from '../format.js';
+import { escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
+import { pathParts } from './fit-paths.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
 import { chainState } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
@@ -268,10 +269,10 @@ export class IntegrityCheckView {
   }
 
   // The path cell takes the width the other columns leave. Its folder part is
-  // cut with an ellipsis when that is too little; the file name never is,
-  // unless the name alone is wider than the cell. The whole path is the title.
+  // shortened to that width after the render (fit-paths.js); the file name
+  // never is, unless the name alone is wider than the cell. The whole path is the title.
   renderPathCell(fullPath) {
-    const { folder, name } = splitFileName(shortenMiddle(fullPath, 64));
+    const { folder, name } = pathParts(fullPath);
     return `
       <td class="w-full max-w-0">
         <div class="flex items-center gap-2 min-w-0" title="${escapeHtml(fullPath)}" data-path-cell>

@@ -138,6 +138,13 @@ async function openDetails(row) {
   });
 }
 
+function assertModified(panel, file) {
+  const i = Number(path.basename(file).match(/\d+/)[0]);
+  assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
+  assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
+  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+}
+
 test('View Details on the last row of a long list opens in view with the change found and the file now', { skip }, async () => {
   const rows = page.locator('tr[data-changed-file]');
   const count = await rows.count();
@@ -154,17 +161,21 @@ test('View Details on the last row of a long list opens in view with the change 
   assert.ok(panel.belowItsRow, 'the panel opens right below its row');
   assert.ok(panel.scan.startsWith('Found by the scan') && panel.now.startsWith('Now on disk'));
 
-  const index = Number(path.basename(lastFile).match(/\d+/)?.[0]);
   if (path.basename(lastFile) === 'beta.txt') {
     assert.deepEqual([panel.change, panel.previous, panel.current], ['deleted', sha256('beta'), 'None: the file was deleted']);
     assert.equal(panel.error, 'File not found in any protected path');
   } else {
-    assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${index}`), sha256(`changed ${index}`)]);
-    assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${index}`), sha256(`changed ${index}`)]);
-    assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'));
+    assertModified(panel, lastFile);
   }
+  // The lowest modified row as well, so both kinds are seen at the bottom of the list.
+  const kinds = await rows.evaluateAll((els) => els.map((tr) => tr.querySelector('.badge').textContent));
+  const lowestModified = kinds.lastIndexOf('modified');
+  await page.evaluate((i) => { window.__lastRow = i; }, lowestModified);
+  const modified = await openDetails(rows.nth(lowestModified));
+  assert.ok(modified.top >= 0 && modified.bottom <= modified.innerHeight && modified.belowItsRow, JSON.stringify(modified));
+  assertModified(modified, files[lowestModified]);
   const asked = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'verify_file').map((c) => c.args.filePath));
-  assert.deepEqual(asked, [lastFile]);
+  assert.deepEqual(asked, [lastFile, files[lowestModified]]);
 
   // The deleted file: verify_file's refusal is the "Now on disk" answer.
   const deleted = files.indexOf(path.join(tree, 'beta.txt'));
