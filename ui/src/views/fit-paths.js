@@ -1,7 +1,7 @@
-// Fits the changed-file paths to the width their column has in this window:
-// the folder part is shortened in the middle ("/tmp/.../tree/") until it fits
-// beside the file name, which is never cut. Without layout (or before this
-// runs) the stylesheet cuts the folder part at its end instead.
+// Fits the folder line of each changed-file path to the width its column has
+// in this window: it is shortened in the middle ("/tmp/.../tree/") until it
+// fits; the file name below it is never cut. Without layout (or before this
+// runs) the stylesheet cuts the folder line at its end instead.
 import { shortenMiddle, splitFileName } from '../format.js';
 
 export const PATH_CHARS = 64;

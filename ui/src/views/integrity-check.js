@@ -268,18 +268,19 @@ export class IntegrityCheckView {
     `;
   }
 
-  // The path cell takes the width the other columns leave. Its folder part is
-  // shortened to that width after the render (fit-paths.js); the file name
-  // never is, unless the name alone is wider than the cell. The whole path is the title.
+  // The path cell takes the width the other columns leave: the folder on a
+  // small line of its own, shortened to that width after the render
+  // (fit-paths.js), and under it the file name, which is never cut; a name
+  // wider than the cell wraps. The whole path is the title.
   renderPathCell(fullPath) {
     const { folder, name } = pathParts(fullPath);
     return `
       <td class="w-full max-w-0">
-        <div class="flex items-center gap-2 min-w-0" title="${escapeHtml(fullPath)}" data-path-cell>
-          <span class="text-ostrivan-text-muted flex-shrink-0">${icon('file', 'w-4 h-4')}</span>
-          <span class="flex min-w-0 text-sm font-mono">
-            <span class="truncate min-w-0" data-path-folder>${escapeHtml(folder)}</span>
-            <span class="truncate flex-shrink-0 max-w-full" data-path-name>${escapeHtml(name)}</span>
+        <div class="flex items-start gap-2 min-w-0" title="${escapeHtml(fullPath)}" data-path-cell>
+          <span class="text-ostrivan-text-muted flex-shrink-0 mt-1">${icon('file', 'w-4 h-4')}</span>
+          <span class="block min-w-0 flex-1 font-mono">
+            <span class="block truncate text-xs text-ostrivan-text-muted" data-path-folder>${escapeHtml(folder)}</span>
+            <span class="block break-all text-sm text-ostrivan-text-primary" data-path-name>${escapeHtml(name)}</span>
           </span>
         </div>
       </td>
