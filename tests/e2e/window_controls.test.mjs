@@ -29,6 +29,8 @@ let driver;
 
 const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 const fileName = (i) => `file-${String(i).padStart(2, '0')}.txt`;
+// A name wider than the path column of the smallest window: it must wrap, not be cut.
+const LONG_NAME = 'quarterly-financial-statement-final-version-99.html';
 const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'));
 const settingsFile = () => (existsSync(join(dataDir, 'settings.json')) ? readFileSync(join(dataDir, 'settings.json'), 'utf8') : null);
 const paintSettled = () => new Promise((done) => setTimeout(done, 300));
@@ -69,6 +71,7 @@ async function resize(width, height) {
 before(async () => {
   mkdirSync(tree, { recursive: true });
   for (let i = 0; i < 30; i++) writeFileSync(join(tree, fileName(i)), `content ${i}`);
+  writeFileSync(join(tree, LONG_NAME), 'content 99');
   writeFileSync(join(tree, 'beta.txt'), 'beta');
   writeFileSync(join(tree, 'build.log'), 'left out');
   driver = await WindowDriver.start(env);
@@ -122,12 +125,13 @@ test('a folder added, scanned, changed in many files and scanned again, with an 
   await click('main button[data-action="scan"]');
   await untilDone('integrity:scan');
   for (let i = 0; i < CHANGED; i++) writeFileSync(join(tree, fileName(i)), `changed ${i}`);
+  writeFileSync(join(tree, LONG_NAME), 'changed 99');
   rmSync(join(tree, 'beta.txt'));
   await click('main button[data-action="scan"]');
-  await waitFor('the changed rows', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === ${CHANGED + 1};`), 30000);
+  await waitFor('the changed rows', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === ${CHANGED + 2};`), 30000);
   await untilDone('integrity:scan');
   assert.match(await feedbackText('integrity:scan'), /^Scan finished at /);
-  assert.equal(readData('protected_paths.json')[0].file_count, 30, 'build.log is left out');
+  assert.equal(readData('protected_paths.json')[0].file_count, 31, 'build.log is left out');
 });
 
 async function shootViews(size) {
@@ -199,7 +203,7 @@ test('at 900x600 each changed row shows its whole file name with the full path a
           nameScroll: name.scrollWidth, nameClient: name.clientWidth, nameRight: name.getBoundingClientRect().right,
           boxRight: box.getBoundingClientRect().right, boxScrolls: box.scrollWidth > box.clientWidth };
       });`);
-    assert.equal(rows.length, CHANGED + 1);
+    assert.equal(rows.length, CHANGED + 2);
     for (const row of rows) {
       const name = basename(row.file);
       assert.equal(row.title, row.file);

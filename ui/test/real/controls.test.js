@@ -27,6 +27,8 @@ let tree;
 
 const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 const fileName = (i) => `file-${String(i).padStart(2, '0')}.txt`;
+// A name wider than the path column of the smallest window: it must wrap, not be cut.
+const LONG_NAME = 'quarterly-financial-statement-final-version-99.html';
 const settled = () => page.waitForFunction(() => window.__pending === 0);
 const go = async (entry) => {
   await page.locator('.sidebar-item', { hasText: entry }).click();
@@ -43,6 +45,7 @@ before(async () => {
   tree = path.join(server.root, 'projects', 'customer-portal', 'release-candidate', 'tree');
   fs.mkdirSync(tree, { recursive: true });
   for (let i = 0; i < 30; i++) fs.writeFileSync(path.join(tree, fileName(i)), `content ${i}`);
+  fs.writeFileSync(path.join(tree, LONG_NAME), 'content 99');
   fs.writeFileSync(path.join(tree, 'beta.txt'), 'beta');
   fs.writeFileSync(path.join(tree, 'build.log'), 'left out');
   browser = await launchBrowser();
@@ -108,9 +111,10 @@ test('Add Path and both scans report beside their buttons', { skip }, async () =
   await settled();
 
   for (let i = 0; i < CHANGED; i++) fs.writeFileSync(path.join(tree, fileName(i)), `changed ${i}`);
+  fs.writeFileSync(path.join(tree, LONG_NAME), 'changed 99');
   fs.rmSync(path.join(tree, 'beta.txt'));
   await page.locator('main button', { hasText: 'Start Full Scan' }).click();
-  await page.waitForFunction((n) => document.querySelectorAll('tr[data-changed-file]').length === n, CHANGED + 1);
+  await page.waitForFunction((n) => document.querySelectorAll('tr[data-changed-file]').length === n, CHANGED + 2);
   await settled();
 
   await page.locator('main button', { hasText: 'Verify Event Chain' }).click();
@@ -203,7 +207,7 @@ test('at 900x600 every changed row shows its whole file name, with the full path
         scrolls: tr.closest('.table-container').scrollWidth > tr.closest('.table-container').clientWidth,
       };
     }));
-    assert.equal(rows.length, CHANGED + 1);
+    assert.equal(rows.length, CHANGED + 2);
     for (const row of rows) {
       const base = path.basename(row.file);
       assert.equal(row.title, row.file);
