@@ -2,6 +2,7 @@
 // overall status.
 import { icon } from '../icons.js';
 import { escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { renderFeedback } from './action-feedback.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -83,6 +84,7 @@ export class DashboardView {
             <span>Run Scan</span>
           </button>
         </div>
+        ${renderFeedback(state, 'scan', undefined, 'justify-end')}
         <div class="grid grid-cols-1 md:grid-cols-2 lg:grid-cols-4 gap-4">
           ${this.renderStatCard('Protected Paths', paths.length, 'folder', 'bg-ostrivan-accent-subtle text-ostrivan-accent')}
           ${this.renderStatCard('Total Files', getTotalFiles(state), 'file', 'bg-ostrivan-info-bg text-ostrivan-info')}
@@ -99,7 +101,7 @@ export class DashboardView {
             ${this.renderProtectedPaths(state)}
           </div>
           <div class="space-y-6">
-            ${this.renderQuickActions()}
+            ${this.renderQuickActions(state)}
             ${this.renderIntegrityStatus(state)}
           </div>
         </div>
@@ -151,6 +153,8 @@ export class DashboardView {
             ${icon('plus', 'w-5 h-5')}
           </button>
         </div>
+        ${renderFeedback(state, 'add-path', undefined, 'px-6 pt-3')}
+        ${renderFeedback(state, 'remove-path', undefined, 'px-6 pt-3')}
         ${body}
       </div>
     `;
@@ -177,17 +181,18 @@ export class DashboardView {
     `;
   }
 
-  renderQuickActions() {
+  renderQuickActions(state = this.store.getState()) {
     return `
       <div class="card p-6">
         <h2 class="text-lg font-semibold mb-4">Quick Actions</h2>
         <div class="space-y-3">
           ${QUICK_ACTIONS.map(
             (a) => `
-            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}">
+            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}" data-origin="quick-${a.action}">
               ${icon(a.icon, 'w-4 h-4')}
               <span>${a.label}</span>
             </button>
+            ${renderFeedback(state, `quick-${a.action}`)}
           `,
           ).join('')}
         </div>

@@ -3,6 +3,8 @@
 import { icon } from '../icons.js';
 import { escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
+import { renderFeedback } from './action-feedback.js';
+import { renderExclusionsNote } from './exclusions-note.js';
 
 // A directory never scanned has nothing verified, so it gets a neutral badge
 // of its own rather than the verified one.
@@ -39,6 +41,9 @@ export class ProtectedFilesView {
             <span>Add Path</span>
           </button>
         </div>
+        ${renderFeedback(state, 'add-path', undefined, 'justify-end')}
+        ${renderFeedback(state, 'remove-path', undefined, 'justify-end')}
+        ${renderExclusionsNote(state.excludePatterns)}
         ${paths.length === 0 ? this.renderEmptyState() : this.renderPathList(paths, state)}
       </div>
     `;
@@ -119,6 +124,7 @@ export class ProtectedFilesView {
             <span>Remove</span>
           </button>
         </div>
+        ${renderFeedback(state, 'scan-path', record?.id, 'mt-3')}
         ${tree}
       </div>
     `;
