@@ -134,7 +134,8 @@ TEST_F(ScanTest, ScanPathRaisesOnlyTheAlertOfACompromisedFolder) {
     ok("scan_path", {{"pathId", id}});
     write_text(dir / "new", "3");
     EXPECT_EQ(ok("scan_path", {{"pathId", id}})["status"], "verified");
-    EXPECT_EQ(event_types(), (std::vector<EventType>{EventType::PathAdded})) << "a verified folder writes none";
+    EXPECT_EQ(event_types(), (std::vector<EventType>{EventType::PathAdded}))
+        << "a verified folder writes none";
     write_text(dir / "a", "2");
     fs::remove(dir / "b");
     nlohmann::json result = ok("scan_path", {{"pathId", id}});
@@ -148,7 +149,8 @@ TEST_F(ScanTest, ScanPathRaisesOnlyTheAlertOfACompromisedFolder) {
     const ChainEvent alert = chain_events().back();
     EXPECT_EQ(alert.severity, Severity::Critical);
     EXPECT_EQ(alert.message, "Integrity violation detected in: " + dir.string());
-    EXPECT_EQ(alert.data, (nlohmann::json{{"deleted_files", 1}, {"modified_files", 1}, {"path", dir.string()}}));
+    EXPECT_EQ(alert.data,
+              (nlohmann::json{{"deleted_files", 1}, {"modified_files", 1}, {"path", dir.string()}}));
     EXPECT_TRUE(alert.signature.has_value());
 }
 

@@ -84,7 +84,8 @@ bool raw_path_agrees(const FileEntry& entry) {
     const std::string bytes = name_from_reversible(*entry.raw_path);
     if (reversible_name(bytes) != entry.raw_path) return false;
     if (bytes.find('\0') != std::string::npos || utf8::to_valid_lossy(bytes) != entry.path) return false;
-    if (entry.relative_path.size() > entry.path.size() || !entry.path.ends_with(entry.relative_path)) return false;
+    if (entry.relative_path.size() > entry.path.size() || !entry.path.ends_with(entry.relative_path))
+        return false;
     const size_t prefix = entry.path.size() - entry.relative_path.size();
     if (bytes.compare(0, prefix, entry.path, 0, prefix) != 0) return false;
     const std::string_view relative = std::string_view(bytes).substr(prefix);

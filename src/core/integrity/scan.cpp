@@ -249,7 +249,8 @@ ManifestTakeover ManifestTakeover::entries_at(std::vector<size_t> places) {
 
 void ManifestTakeover::give_back(std::vector<FileEntry>& entries, std::vector<FileEntry>& manifest) {
     switch (kind_) {
-        case Kind::Nothing: break;
+        case Kind::Nothing:
+            break;
         case Kind::WholeList:
             for (size_t i = 0; i < places_.size(); ++i) std::swap(entries[places_[i]], displaced_[i]);
             manifest = std::move(entries);
