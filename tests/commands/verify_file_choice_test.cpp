@@ -27,9 +27,14 @@ TEST_F(VerifyFileChoiceTest, ARemovedDirectorysOldBaselineNeverAnswers) {
         ASSERT_TRUE(state().manifests.contains(old_id));
         const std::string id = protect(dir);
         ASSERT_EQ(ok("scan_path", {{"pathId", id}})["status"], "verified");
-        nlohmann::json answer = ok("verify_file", {{"filePath", (dir / "a.txt").string()}});
-        EXPECT_EQ(answer["verified"], true) << answer;
-        EXPECT_EQ(answer["expected_hash"], sha256_hex(std::string_view("new")));
+        // In this run, and after one more start, which reads the manifests in
+        // the order the folder lists them.
+        for (const bool restarted : {false, true}) {
+            if (restarted) reload();
+            nlohmann::json answer = ok("verify_file", {{"filePath", (dir / "a.txt").string()}});
+            EXPECT_EQ(answer["verified"], true) << answer << (restarted ? " after a restart" : "");
+            EXPECT_EQ(answer["expected_hash"], sha256_hex(std::string_view("new")));
+        }
     }
 }
 
