@@ -92,6 +92,7 @@ void StateLock::acquire(bool exclusive) {
             return;
         }
         give_up(place);
+        ++places_lost_to_another_mode_;
     }
     Waiter self{exclusive};
     queue_.push_back(&self);
@@ -133,6 +134,11 @@ std::size_t StateLock::waiting_writers() const {
 std::size_t StateLock::active_readers() const {
     std::lock_guard held(mutex_);
     return active_readers_;
+}
+
+std::size_t StateLock::places_lost_to_another_mode() const {
+    std::lock_guard held(mutex_);
+    return places_lost_to_another_mode_;
 }
 
 }  // namespace oh

@@ -73,6 +73,8 @@ public:
     std::size_t waiting() const;
     std::size_t waiting_writers() const;
     std::size_t active_readers() const;
+    // Reserved places given up because the lock call came in the other mode.
+    std::size_t places_lost_to_another_mode() const;
 
 private:
     struct Waiter {
@@ -93,6 +95,7 @@ private:
     std::deque<Waiter*> queue_;  // on its waiting thread's stack, or owned by a Reservation
     std::size_t active_readers_ = 0;
     bool writer_active_ = false;
+    std::size_t places_lost_to_another_mode_ = 0;
 };
 
 class SharedGuard {

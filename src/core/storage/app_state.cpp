@@ -28,6 +28,7 @@ constexpr const char* kProtectedPathsFile = "protected_paths.json";
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kManifestsFolder = "manifests";
 constexpr const char* kSigningKeyFile = "signing_key.bin";
+// The event chain writes its own file here; named for the clean-up only.
 constexpr const char* kEventChainFile = "event_chain.json";
 
 // "Exists" means its metadata can be read; any failure counts as absent.
