@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "commands/routing.h"
+#include "commands/shared_state.h"
 #include "commands/wipe.h"
 
 namespace oh {
@@ -21,6 +23,26 @@ CommandReply run_guarded(const CommandEntry& entry, const CommandArgs& args, Com
                      entry.name.data());
     }
     return CommandReply::failure(command_failed_text(entry.name));
+}
+
+// Reserving a place and queueing the task happen together, so the pool's
+// workers (which take tasks first come, first served) never reach a place in
+// the lock's queue before the places ahead of it have their tasks started.
+std::mutex& arrival_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+StateLock::Reservation reserve_place(SharedState& state, StateAccess access) {
+    switch (access) {
+        case StateAccess::Shared:
+            return state.lock.reserve(StateLock::Mode::Shared);
+        case StateAccess::Exclusive:
+            return state.lock.reserve(StateLock::Mode::Exclusive);
+        case StateAccess::None:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -47,15 +69,23 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
     const CommandEntry* entry = find(name);
     if (!entry) return false;
     try {
+        std::lock_guard arrival(arrival_mutex());
+        StateLock::Reservation place = reserve_place(*state_, entry->access);
         // The task keeps the state alive on its own; nothing waits for it.
-        auto started = pool_.submit(
-            [entry = *entry, state = state_, ports = ports_, args = std::move(args), responder]() mutable {
-                CommandContext context{state.get(), ports};
-                CommandReply reply = run_guarded(entry, args, context);
-                // The arguments may hold a password; nothing needs them any more.
-                wipe(args.value);
-                responder.answer(std::move(reply));
-            });
+        auto started = pool_.submit([entry = *entry, state = state_, ports = ports_, args = std::move(args),
+                                     responder, place = std::move(place)]() mutable {
+            CommandContext context{state.get(), ports};
+            CommandReply reply;
+            {
+                auto in_use = place.use_on_this_thread();
+                reply = run_guarded(entry, args, context);
+            }
+            // A command that answered without the lock (its arguments failed) lets the next one in.
+            place.cancel();
+            // The arguments may hold a password; nothing needs them any more.
+            wipe(args.value);
+            responder.answer(std::move(reply));
+        });
         if (!started) responder.fail(command_not_started_text(entry->name, started.error()));
     } catch (const std::exception& error) {
         // Only an allocation can fail here; the call is still answered.

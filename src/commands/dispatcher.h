@@ -1,6 +1,7 @@
-// The dispatcher: takes a call whose name is one of the seventeen commands and
-// runs it as a task on the worker pool; the task reads its arguments, does its
-// work and answers exactly once. A task that throws answers an error text (its
+// The dispatcher: takes a call whose name is one of the seventeen commands,
+// reserves its place in the state lock's queue (in the order the calls come in)
+// and runs it as a task on the worker pool; the task reads its arguments, does
+// its work and answers exactly once. A task that throws answers an error text (its
 // lock guard has already let go) and the process goes on; a task that cannot be
 // started answers the reason.
 #pragma once
@@ -18,9 +19,13 @@ namespace oh {
 
 using CommandHandler = CommandReply (*)(const CommandArgs& args, CommandContext& context);
 
+// How a command's body uses the state lock.
+enum class StateAccess { None, Shared, Exclusive };
+
 struct CommandEntry {
     std::string_view name;
     CommandHandler handler;
+    StateAccess access = StateAccess::None;
 };
 
 // The seventeen commands of the page with their bodies.
@@ -34,7 +39,8 @@ public:
 
     // True when the call was taken: it is answered later, from a worker, or at
     // once when no worker could take it. False when the name is not a command,
-    // and the call is left unanswered. Throws nothing.
+    // and the call is left unanswered. Throws nothing. Calls are queued for the
+    // state lock in the order dispatch is called.
     bool dispatch(const std::string& name, CommandArgs args, Responder responder) noexcept;
 
     // Whether `name` is one of this dispatcher's commands (exactly, case-sensitively).

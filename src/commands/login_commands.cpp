@@ -114,9 +114,9 @@ CommandReply login_command(const CommandArgs& args, CommandContext& context) {
     const std::string& token_text = token->get_ref<const std::string&>();
     auto blob = dpapi_protect(std::span(reinterpret_cast<const uint8_t*>(token_text.data()), token_text.size()));
     if (!blob) return error_reply(blob.error());
-    auto written = write_file_atomic(*folder / kTokenFileName,
-                                     std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()),
-                                     0600);
+    auto written = write_file_atomic(
+        *folder / kTokenFileName, std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size()),
+        0600, ExistingMode::Replace);
     if (!written) return CommandReply::failure("Write error: " + written.error().message());
 
     return CommandReply::success(LoginResponse{true, std::nullopt, std::move(username), *email}.to_json());

@@ -1,11 +1,15 @@
 // export_report: the report of the current state, written where the save dialog
-// says. The shared hold covers the dialog, so no change can slip in between the
-// report and the user's answer.
+// says, unless that is one of the program's own folders. The shared hold covers
+// the dialog, so no change can slip in between the report and the user's answer.
+#include <vector>
+
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/integrity_report.h"
+#include "commands/report_target.h"
 #include "core/io/regular_file.h"
+#include "core/protect/data_protection.h"
 
 namespace oh {
 
@@ -18,6 +22,13 @@ std::expected<void, std::string> write_report_file(const std::string& path, std:
     if (auto written = write_regular_file(path, text); !written)
         return std::unexpected(written.error().message());
     return {};
+}
+
+// The data folder and the folder of the key that protects the signing key.
+std::optional<std::string> refusal_of(const std::string& target, const AppState& state) {
+    std::vector<OwnFolder> own{{state.data_dir, "data folder"}};
+    if (auto key_folder = protection_key_folder()) own.push_back({*key_folder, "data-protection key folder"});
+    return own_folder_refusal(target, own);
 }
 
 }  // namespace
@@ -34,6 +45,7 @@ CommandReply export_report_command(const CommandArgs& args, CommandContext& cont
         const std::string default_name = default_report_file_name(context.ports.clock.now(), json);
         auto chosen = context.ports.dialogs.save_file("Save Integrity Report", default_name);
         if (!chosen) return CommandReply::success("null");
+        if (auto refusal = refusal_of(*chosen, shared.state)) return CommandReply::failure(*refusal);
         auto written = write_report_file(*chosen, json ? report.to_json_pretty() : report.fmt_debug());
         if (!written) return CommandReply::failure(written.error());
     }

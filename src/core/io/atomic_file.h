@@ -7,8 +7,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,18 +18,32 @@
 
 namespace oh {
 
-// Replaces the file at `path` with `bytes`. On any failure the old file is left
-// as it was and the temporary file is removed. `mode` applies to a new file
-// (minus the umask); use 0600 for secrets.
-Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
+// What a replaced file's mode becomes. The program's own files keep whatever
+// mode the user gave them; a secret is always put back to `mode`.
+enum class ExistingMode { Keep, Replace };
 
-// Whether `name` is one that write_file_atomic gives its temporary files.
-bool is_temporary_file_name(std::string_view name);
+// Replaces the file at `path` with `bytes`. On any failure the old file is left
+// as it was and the temporary file is removed. A new file gets `mode` (minus
+// the umask); an existing one keeps its mode unless told otherwise.
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600,
+                               ExistingMode existing = ExistingMode::Keep);
+
+// The temporary file of a target named T is "." T ".tmp-" <pid> "-" <counter>
+// "-" <nanoseconds>, each number in decimal without leading zeros. The longest
+// such name is T's length plus this.
+inline constexpr std::size_t kLongestTemporaryNameOverhead =
+    1 + 5 + 10 + 1 + 10 + 1 + 9;  // "." T ".tmp-" pid "-" counter "-" nanoseconds
+
+// The target's name when `name` is exactly one that write_file_atomic gives a
+// temporary file, else nothing.
+std::optional<std::string_view> temporary_file_target(std::string_view name);
 
 // Removes the temporary files that a crash in the middle of write_file_atomic
-// left in `folder` (plain files with such names only; a missing folder, or a
-// file in its place, holds none). Only for a folder that no other writer uses at the time.
-Result<void> remove_stale_temporary_files(const std::filesystem::path& folder);
+// left in `folder` for the targets that `is_own_target` accepts (plain files
+// only; a missing folder, or a file in its place, holds none). Any other name,
+// however alike, stays. Only for a folder that no other writer uses at the time.
+Result<void> remove_stale_temporary_files(const std::filesystem::path& folder,
+                                          const std::function<bool(std::string_view target)>& is_own_target);
 
 // Receives the next piece of a streamed file's content.
 using ContentSink = std::function<Result<void>(std::string_view piece)>;
@@ -37,7 +53,7 @@ using ContentSink = std::function<Result<void>(std::string_view piece)>;
 // `produce` leaves the old file as it was.
 Result<void> write_file_atomic_streamed(const std::filesystem::path& path,
                                         const std::function<Result<void>(const ContentSink&)>& produce,
-                                        mode_t mode = 0644);
+                                        mode_t mode = 0600, ExistingMode existing = ExistingMode::Keep);
 
 // The whole content of the regular file at `path` (see regular_file.h for what
 // else is refused).

@@ -102,7 +102,7 @@ JsonError JsonReader::peek_invalid_type(std::string_view expected) {
         }
         case '"': {
             eat();
-            std::string scratch;
+            ScratchText scratch;
             std::string_view text;
             if (auto status = parse_string(scratch, text); !status) return status.error();
             return invalid_type(found_string(text), expected);
@@ -123,7 +123,9 @@ Status JsonReader::parse_ident(std::string_view rest) {
     return {};
 }
 
-Status JsonReader::parse_string(std::string& scratch, std::string_view& out) { return scan_string(&scratch, &out); }
+Status JsonReader::parse_string(ScratchText& scratch, std::string_view& out) {
+    return scan_string(&scratch, &out);
+}
 
 Status JsonReader::decode_hex(uint32_t& value) {
     value = 0;
@@ -139,7 +141,7 @@ Status JsonReader::decode_hex(uint32_t& value) {
 
 // After the backslash. `scratch` is null while skipping: then only the form is
 // checked, and lone surrogates pass.
-Status JsonReader::parse_escape(std::string* scratch) {
+Status JsonReader::parse_escape(ScratchText* scratch) {
     if (index_ == size_) return fail_with(error(msg::eof_string));
     char c = data_[index_++];
     char plain;
@@ -158,7 +160,7 @@ Status JsonReader::parse_escape(std::string* scratch) {
             if (!scratch) return {};
             if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_with(error(msg::invalid_code_point));
             if (unit < 0xD800 || unit > 0xDBFF) {
-                utf8::append(*scratch, unit);
+                scratch->append_code_point(unit);
                 return {};
             }
             // A leading surrogate needs a trailing one in the very next escape.
@@ -172,18 +174,18 @@ Status JsonReader::parse_escape(std::string* scratch) {
             uint32_t trailing = 0;
             if (auto status = decode_hex(trailing); !status) return status;
             if (trailing < 0xDC00 || trailing > 0xDFFF) return fail_with(error(msg::lone_leading_surrogate));
-            utf8::append(*scratch, 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
+            scratch->append_code_point(0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
             return {};
         }
         default: return fail_with(error(msg::invalid_escape));
     }
-    if (scratch) *scratch += plain;
+    if (scratch) scratch->push_back(plain);
     return {};
 }
 
 // After the opening quote. With `out` null the string is only checked (a
 // skipped value), and a control character is placed before itself.
-Status JsonReader::scan_string(std::string* scratch, std::string_view* out) {
+Status JsonReader::scan_string(ScratchText* scratch, std::string_view* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
     size_t run_start = index_;
     bool escaped = false;
@@ -194,8 +196,8 @@ Status JsonReader::scan_string(std::string* scratch, std::string_view* out) {
         if (c == '"') {
             if (out) {
                 if (escaped) {
-                    scratch->append(data_ + run_start, index_ - run_start);
-                    *out = *scratch;
+                    scratch->append(std::string_view(data_ + run_start, index_ - run_start));
+                    *out = scratch->view();
                 } else {
                     *out = std::string_view(data_ + run_start, index_ - run_start);
                 }
@@ -206,7 +208,7 @@ Status JsonReader::scan_string(std::string* scratch, std::string_view* out) {
         if (c == '\\') {
             if (out) {
                 if (!escaped) scratch->clear();
-                scratch->append(data_ + run_start, index_ - run_start);
+                scratch->append(std::string_view(data_ + run_start, index_ - run_start));
             }
             escaped = true;
             ++index_;
@@ -445,7 +447,7 @@ Status JsonReader::next_element(bool& first, bool& has_next) {
     return {};
 }
 
-Status JsonReader::next_key(bool& first, bool& has_next, std::string& scratch, std::string_view& key) {
+Status JsonReader::next_key(bool& first, bool& has_next, ScratchText& scratch, std::string_view& key) {
     int c = skip_whitespace();
     if (c == '}') {
         has_next = false;
@@ -540,7 +542,7 @@ Status JsonReader::read_value(nlohmann::json& out) {
         }
         case '"': {
             eat();
-            std::string scratch;
+            ScratchText scratch;
             std::string_view text;
             status = parse_string(scratch, text);
             if (status) out = std::string(text);
@@ -570,7 +572,7 @@ Status JsonReader::read_value(nlohmann::json& out) {
             eat();
             out = nlohmann::json::object();
             bool first = true;
-            std::string scratch;
+            ScratchText scratch;
             for (;;) {
                 bool has_next = false;
                 std::string_view key;

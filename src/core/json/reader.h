@@ -21,6 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/json/json_error.h"
+#include "core/json/scratch_text.h"
 
 namespace oh::json {
 
@@ -69,8 +70,9 @@ public:
     // After the first letter of true/false/null has been eaten.
     Status parse_ident(std::string_view rest);
     // After the opening quote has been eaten. `out` views the text itself when the
-    // string holds no escape, else `scratch`. Checks UTF-8 and escapes.
-    Status parse_string(std::string& scratch, std::string_view& out);
+    // string holds no escape, else `scratch` (which wipes what it held). Checks
+    // UTF-8 and escapes.
+    Status parse_string(ScratchText& scratch, std::string_view& out);
     // At '-' or a digit.
     Status parse_number(Number& out);
     // Checks and drops one value of any depth.
@@ -84,7 +86,7 @@ public:
     // Inside an array: whether another element follows (positioned at it).
     Status next_element(bool& first, bool& has_next);
     // Inside an object: whether another member follows; if so its key is read.
-    Status next_key(bool& first, bool& has_next, std::string& scratch, std::string_view& key);
+    Status next_key(bool& first, bool& has_next, ScratchText& scratch, std::string_view& key);
     Status object_colon();
     // After an array's elements / an object's members: the closing bracket.
     Status end_array();
@@ -94,8 +96,8 @@ public:
 
 private:
     JsonError error_at(std::string_view message, size_t index) const;
-    Status scan_string(std::string* scratch, std::string_view* out);
-    Status parse_escape(std::string* scratch);
+    Status scan_string(ScratchText* scratch, std::string_view* out);
+    Status parse_escape(ScratchText* scratch);
     Status decode_hex(uint32_t& value);
     Status ignore_number();
 

@@ -61,7 +61,7 @@ Status read_unsigned(const nlohmann::json& value, Out& out, std::string_view typ
 }
 
 // The quoted text at the reader, or the invalid-type failure expecting `expected`.
-Status read_string_token(JsonReader& reader, std::string& scratch, std::string_view& text,
+Status read_string_token(JsonReader& reader, ScratchText& scratch, std::string_view& text,
                          std::string_view expected) {
     int c = reader.skip_whitespace();
     if (c != '"') return wrong_type_here(reader, c, expected);
@@ -131,7 +131,7 @@ Status visit_array_form(JsonReader& reader, std::string_view type_text, std::spa
 Status visit_object_form(JsonReader& reader, std::span<const Field> fields, void* record) {
     uint64_t seen = 0;
     bool first = true;
-    std::string scratch;
+    ScratchText scratch;
     for (;;) {
         bool has_next = false;
         std::string_view key;
@@ -175,7 +175,7 @@ Status U64::read(JsonReader& reader, uint64_t& out) { return read_unsigned(reade
 Status U64::read(const nlohmann::json& value, uint64_t& out) { return read_unsigned(value, out, "u64"); }
 
 Status String::read(JsonReader& reader, std::string& out) {
-    std::string scratch;
+    ScratchText scratch;
     std::string_view text;
     if (auto status = read_string_token(reader, scratch, text, "a string"); !status) return status;
     out.assign(text);
@@ -189,7 +189,7 @@ Status String::read(const nlohmann::json& value, std::string& out) {
 }
 
 Status Time::read(JsonReader& reader, DateTime& out) {
-    std::string scratch;
+    ScratchText scratch;
     std::string_view text;
     if (auto status = read_string_token(reader, scratch, text, kDateTimeExpected); !status) return status;
     return placed(reader, to_date_time(text, out));
@@ -201,7 +201,7 @@ Status Time::read(const nlohmann::json& value, DateTime& out) {
 }
 
 Status read_enum(JsonReader& reader, std::span<const std::string_view> names, size_t& index) {
-    std::string scratch;
+    ScratchText scratch;
     std::string_view name;
     int c = reader.skip_whitespace();
     if (c == '"') {

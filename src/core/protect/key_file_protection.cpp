@@ -109,7 +109,7 @@ bool load_or_create_key(const std::filesystem::path& folder, const std::filesyst
     const std::filesystem::path staged =
         folder / (std::string(KeyFileDataProtection::kKeyFileName) + ".new-" + std::to_string(::getpid()));
     const std::string_view content(reinterpret_cast<const char*>(fresh.bytes.data()), fresh.bytes.size());
-    if (!write_file_atomic(staged, content, 0600)) return false;
+    if (!write_file_atomic(staged, content, 0600, ExistingMode::Replace)) return false;
     const bool linked = ::link(staged.c_str(), file.c_str()) == 0;
     const int link_error = errno;
     ::unlink(staged.c_str());

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
@@ -27,6 +30,8 @@ constexpr const char* kProtectedPathsFile = "protected_paths.json";
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kManifestsFolder = "manifests";
 constexpr const char* kSigningKeyFile = "signing_key.bin";
+// The event chain writes its own file here; named for the clean-up only.
+constexpr const char* kEventChainFile = "event_chain.json";
 
 // "Exists" means its metadata can be read; any failure counts as absent.
 bool metadata_readable(const std::filesystem::path& path) {
@@ -42,11 +47,16 @@ Result<void> store_file(const std::filesystem::path& path, const std::string& te
     return write_file_atomic(path, text);
 }
 
-Result<void> create_folders(const std::filesystem::path& folder) {
+// The data folder and its manifests folder list the names and hashes of the
+// user's protected files, so a new one is the user's alone; one that exists
+// keeps its mode, and the parents above it are ordinary folders.
+Result<void> create_private_folder(const std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(folder.parent_path(), error);
     if (error) return fail(AppError::from_errno(error.value()));
-    return {};
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(AppError::from_errno(errno));
+    if (std::filesystem::is_directory(folder, error)) return {};
+    return fail(AppError::from_errno(error ? error.value() : ENOTDIR));
 }
 
 // Overwrites a secret's bytes before their memory is given back.
@@ -115,16 +125,46 @@ Result<void> load_manifests(const std::filesystem::path& folder,
 }
 
 // A hand-edited id that cannot name a manifest file would make the first scan of
-// its directory fail after the scan's other files were saved; refused here, the
-// start stops before anything is changed and the report names the id.
+// its directory fail after the scan's other files were saved, and two
+// directories with one id would share one manifest, each scan comparing against
+// the other's files; refused here, the start stops before anything is changed
+// and the report names the id.
 Result<void> require_safe_ids(const std::vector<ProtectedPath>& paths) {
+    std::unordered_set<std::string_view> seen;
     for (const ProtectedPath& path : paths) {
-        if (!is_safe_manifest_id(path.id)) {
+        if (!is_plain_manifest_id(path.id)) {
             return fail(AppError::storage("Protected directory id cannot name a manifest file: " +
                                           debug_quoted(path.id)));
         }
+        if (!manifest_id_fits_file_name(path.id)) {
+            return fail(AppError::storage("Protected directory id is too long to name a manifest file: " +
+                                          debug_quoted(path.id)));
+        }
+        if (!seen.insert(path.id).second) {
+            return fail(
+                AppError::storage("Protected directory id is used more than once: " + debug_quoted(path.id)));
+        }
     }
     return {};
+}
+
+// What the writer may have left half-written: the state files in the data
+// folder, and in the manifests folder the manifests of the directories and
+// manifests this state knows.
+Result<void> remove_stale_temporaries(const AppState& state) {
+    const auto is_state_file = [](std::string_view target) {
+        for (std::string_view own : {kProtectedPathsFile, kSettingsFile, kSigningKeyFile, kEventChainFile})
+            if (target == own) return true;
+        return false;
+    };
+    if (Result<void> removed = remove_stale_temporary_files(state.data_dir, is_state_file); !removed)
+        return removed;
+    std::unordered_set<std::string> manifests;
+    for (const ProtectedPath& path : state.protected_paths) manifests.insert(manifest_file_name(path.id));
+    for (const auto& [id, entries] : state.manifests) manifests.insert(manifest_file_name(id));
+    return remove_stale_temporary_files(state.data_dir / kManifestsFolder, [&](std::string_view target) {
+        return manifests.contains(std::string(target));
+    });
 }
 
 Result<std::shared_ptr<const SigningKey>> make_signing_key(const std::filesystem::path& file) {
@@ -135,7 +175,7 @@ Result<std::shared_ptr<const SigningKey>> make_signing_key(const std::filesystem
     wipe(seed);
     if (!blob) return fail(std::move(blob.error()));
     const std::string_view bytes(reinterpret_cast<const char*>(blob->data()), blob->size());
-    if (Result<void> written = write_file_atomic(file, bytes, 0600); !written)
+    if (Result<void> written = write_file_atomic(file, bytes, 0600, ExistingMode::Replace); !written)
         return fail(std::move(written.error()));
     return key;
 }
@@ -167,21 +207,23 @@ Result<AppState> AppState::load() {
 Result<AppState> AppState::load_exclusive() {
     std::optional<std::filesystem::path> data_dir = find_data_directory();
     if (!data_dir) return fail(AppError::storage("Failed to determine data directory"));
-    if (Result<void> created = create_folders(*data_dir); !created) return fail(std::move(created.error()));
+    if (Result<void> created = create_private_folder(*data_dir); !created)
+        return fail(std::move(created.error()));
     Result<DataFolderLock> lock = DataFolderLock::acquire(*data_dir);
     if (!lock) return fail(std::move(lock.error()));
-    // Only the lock holder writes here, so what a crash left behind is nobody's.
-    for (const auto& folder : {*data_dir, *data_dir / kManifestsFolder}) {
-        if (Result<void> removed = remove_stale_temporary_files(folder); !removed)
-            return fail(std::move(removed.error()));
-    }
     Result<AppState> state = load_from(*data_dir);
-    if (state) state->data_dir_lock = std::make_shared<const DataFolderLock>(std::move(*lock));
+    if (!state) return state;
+    // Only the lock holder writes here, so what a crash left behind is nobody's.
+    // After the load, so that a start the load refuses leaves the folder as it was.
+    if (Result<void> removed = remove_stale_temporaries(*state); !removed)
+        return fail(std::move(removed.error()));
+    state->data_dir_lock = std::make_shared<const DataFolderLock>(std::move(*lock));
     return state;
 }
 
 Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
-    if (Result<void> created = create_folders(data_dir); !created) return fail(std::move(created.error()));
+    if (Result<void> created = create_private_folder(data_dir); !created)
+        return fail(std::move(created.error()));
 
     AppState state;
     state.data_dir = data_dir;
@@ -229,7 +271,7 @@ Result<void> AppState::save() {
     }
     if (auto written = store_file(data_dir / kSettingsFile, settings.to_json_pretty()); !written) return written;
     const auto folder = data_dir / kManifestsFolder;
-    if (Result<void> created = create_folders(folder); !created) return created;
+    if (Result<void> created = create_private_folder(folder); !created) return created;
 
     // An unsafe id is refused, but only after every other manifest is written,
     // so one bad id does not keep the others from being saved.
@@ -243,7 +285,7 @@ Result<void> AppState::save() {
             saved != saved_manifests_.end() && saved->second.matches(entries))
             continue;
         auto written = write_file_atomic_streamed(
-            folder / (id + ".json"),
+            folder / manifest_file_name(id),
             [&entries](const ContentSink& sink) { return FileEntry::write_list_pretty(entries, sink); });
         if (!written) return written;
         manifest_saved(id, entries);

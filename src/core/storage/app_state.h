@@ -2,9 +2,10 @@
 // manifests of the last scans and the signing key, with three values that live
 // in memory only (overall status, time of the last scan, chain validity).
 //
-// load() builds it from the data directory (creating the directory, and the
-// signing key on first start; a protected directory whose id could not name its
-// manifest file is refused there, before anything is changed); save() writes protected_paths.json,
+// load() builds it from the data directory (creating the directory, mode 0700,
+// and the signing key on first start; a protected directory whose id could not
+// name its manifest file, or whose id another one has too, is refused there,
+// before anything is changed); save() writes protected_paths.json,
 // settings.json and one manifests/<id>.json per manifest, each file replaced
 // atomically. The changing operations save after every change and keep the
 // change in memory when the save fails. All of it runs under the command
@@ -54,9 +55,10 @@ struct AppState {
     // The same for a given data directory.
     static Result<AppState> load_from(const std::filesystem::path& data_dir);
     // The program's load: the user's data directory, locked against a second
-    // instance before anything in it is read (see data_folder_lock.h), with the
-    // temporary files of an interrupted save removed. Storage
-    // kDataDirectoryInUse when another process holds it.
+    // instance before anything in it is read (see data_folder_lock.h); once the
+    // load succeeded, the temporary files an interrupted write of a state file
+    // or of a known manifest left are removed (only names exactly as the writer
+    // makes them). Storage kDataDirectoryInUse when another process holds it.
     static Result<AppState> load_exclusive();
 
     // Writes protected_paths.json and settings.json when their text changed,

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "core/io/regular_file.h"
 
@@ -59,16 +60,41 @@ TEST_F(AtomicFileTest, ReplacesTheWholeOldContent) {
     EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
 }
 
-TEST_F(AtomicFileTest, GivesANewFileTheRequestedMode) {
+// A new file is private unless asked otherwise; a replaced one keeps the mode
+// it has, except a secret, which is always put back to its own.
+TEST_F(AtomicFileTest, ModesOfNewAndReplacedFiles) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existing;  // the mode the file has before the write, if it exists
+        std::optional<mode_t> requested;
+        ExistingMode rule;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new.json", std::nullopt, std::nullopt, ExistingMode::Keep, 0600},
+        {"new-shared.json", std::nullopt, 0644, ExistingMode::Keep, 0644},
+        {"kept-open.json", 0644, std::nullopt, ExistingMode::Keep, 0644},
+        {"kept-closed.json", 0640, std::nullopt, ExistingMode::Keep, 0640},
+        {"kept-narrow.json", 0400, 0644, ExistingMode::Keep, 0400},
+        {"secret.bin", 0644, 0600, ExistingMode::Replace, 0600},
+    };
     const mode_t old_mask = umask(022);
-    ASSERT_TRUE(write_file_atomic(dir_ / "secret.bin", "k", 0600).has_value());
-    ASSERT_TRUE(write_file_atomic(dir_ / "plain.json", "{}").has_value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / c.name;
+        if (c.existing) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(chmod(file.c_str(), *c.existing), 0);
+        }
+        auto written = c.requested ? write_file_atomic(file, "new", *c.requested, c.rule)
+                                   : write_file_atomic(file, "new");
+        ASSERT_TRUE(written.has_value()) << written.error().display();
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+        EXPECT_EQ(read_file(file).value_or(""), "new");
+    }
     umask(old_mask);
-    struct stat info {};
-    ASSERT_EQ(stat((dir_ / "secret.bin").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat((dir_ / "plain.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(AtomicFileTest, AFailedRenameKeepsTheTargetAndRemovesTheTemporary) {
@@ -216,33 +242,66 @@ TEST_F(AtomicFileTest, WriteInPlaceCreatesOrTruncates) {
 TEST_F(AtomicFileTest, TemporaryNamesAreRecognisedExactly) {
     struct Case {
         std::string name;
-        bool temporary;
+        std::optional<std::string> target;
     };
     const Case cases[] = {
-        {".settings.json.tmp-123-0-999999999", true},
-        {".a1b2.json.tmp-1-22-333", true},
-        {"settings.json.tmp-123-0-9", false},   // no leading point
-        {".settings.json.tmp-123-0", false},    // a part missing
-        {".settings.json.tmp-12x-0-9", false},  // not a number
-        {".settings.json.tmp-1-2-3-4", false},  // a part too many
-        {".tmp-1-2-3", false},                  // no target name
-        {".settings.json", false},
-        {"settings.json", false},
+        {".settings.json.tmp-123-0-999999999", "settings.json"},
+        {".a1b2.json.tmp-1-22-333", "a1b2.json"},
+        {".my backup.json.tmp-1-1-1", "my backup.json"},  // the form; whose target it is, the caller decides
+        {".x.tmp-2147483647-4294967295-0", "x"},          // the largest numbers the writer gives
+        {"settings.json.tmp-123-0-9", std::nullopt},      // no leading point
+        {".settings.json.tmp-123-0", std::nullopt},       // a part missing
+        {".settings.json.tmp-12x-0-9", std::nullopt},     // not a number
+        {".settings.json.tmp-1-2-3-4", std::nullopt},     // a part too many
+        {".settings.json.tmp-0-1-1", std::nullopt},       // no process has id 0
+        {".settings.json.tmp-01-1-1", std::nullopt},      // a leading zero
+        {".settings.json.tmp-1-00-1", std::nullopt},
+        {".settings.json.tmp-+1-1-1", std::nullopt},  // a sign
+        {".settings.json.tmp-1--1-1", std::nullopt},
+        {".settings.json.tmp-1-1-1000000000", std::nullopt},  // nanoseconds are below a second
+        {".settings.json.tmp-1-4294967296-1", std::nullopt},  // past the counter's range
+        {".settings.json.tmp-2147483648-1-1", std::nullopt},  // past a process id's range
+        {".settings.json.tmp-1-1-", std::nullopt},
+        {".notes.tmp-2024-12-31", "notes"},  // the form again: the start keeps it, "notes" being no data file
+        {".tmp-1-2-3", std::nullopt},        // no target name
+        {".settings.json", std::nullopt},
+        {"settings.json", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_temporary_file_name(c.name), c.temporary) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<std::string_view> target = temporary_file_target(c.name);
+        EXPECT_EQ(target ? std::optional<std::string>(*target) : std::nullopt, c.target) << c.name;
+    }
 }
 
-TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndNothingElse) {
+TEST_F(AtomicFileTest, TheWritersOwnTemporaryNameIsRecognised) {
+    std::vector<std::string> seen;
+    auto written = write_file_atomic_streamed(dir_ / "target.json", [&](const ContentSink& sink) {
+        seen = names();  // the temporary file exists while the content is produced
+        return sink("x");
+    });
+    ASSERT_TRUE(written.has_value());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(temporary_file_target(seen[0]), std::optional<std::string_view>("target.json")) << seen[0];
+    EXPECT_LE(seen[0].size(), std::string("target.json").size() + kLongestTemporaryNameOverhead);
+    const std::string longest = ".target.json.tmp-2147483647-4294967295-999999999";
+    EXPECT_EQ(longest.size(), std::string("target.json").size() + kLongestTemporaryNameOverhead);
+    EXPECT_EQ(temporary_file_target(longest), std::optional<std::string_view>("target.json"));
+}
+
+TEST_F(AtomicFileTest, StaleTemporariesOfTheGivenTargetsAreRemovedAndNothingElse) {
     // What a write interrupted by a crash leaves, beside files that only look alike.
-    for (const char* name : {".settings.json.tmp-41-0-5", ".x.json.tmp-41-1-6", "settings.json", ".hidden"})
+    for (const char* name : {".settings.json.tmp-41-0-5", ".x.json.tmp-41-1-6", ".other.json.tmp-41-2-7",
+                             "settings.json", ".hidden", ".settings.json.tmp-041-0-5"})
         std::ofstream(dir_ / name) << "x";
-    fs::create_directory(dir_ / ".folder.tmp-1-2-3");
-    fs::create_symlink(dir_ / "settings.json", dir_ / ".link.tmp-1-2-3");
-    ASSERT_TRUE(remove_stale_temporary_files(dir_).has_value());
+    fs::create_directory(dir_ / ".settings.json.tmp-1-2-3");
+    fs::create_symlink(dir_ / "settings.json", dir_ / ".x.json.tmp-1-2-3");
+    const auto own = [](std::string_view target) { return target == "settings.json" || target == "x.json"; };
+    ASSERT_TRUE(remove_stale_temporary_files(dir_, own).has_value());
     EXPECT_EQ(names(),
-              (std::vector<std::string>{".folder.tmp-1-2-3", ".hidden", ".link.tmp-1-2-3", "settings.json"}));
-    EXPECT_TRUE(remove_stale_temporary_files(dir_ / "missing").has_value());
-    EXPECT_TRUE(remove_stale_temporary_files(dir_ / "settings.json").has_value());
+              (std::vector<std::string>{".hidden", ".other.json.tmp-41-2-7", ".settings.json.tmp-041-0-5",
+                                        ".settings.json.tmp-1-2-3", ".x.json.tmp-1-2-3", "settings.json"}));
+    EXPECT_TRUE(remove_stale_temporary_files(dir_ / "missing", own).has_value());
+    EXPECT_TRUE(remove_stale_temporary_files(dir_ / "settings.json", own).has_value());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ inline std::expected<CallEnvelope, std::string> read_call_envelope(std::string_v
     CallEnvelope envelope;
     json::Status status;
     bool first = true;
-    std::string scratch;
+    json::ScratchText scratch;
     for (;;) {
         bool has_next = false;
         std::string_view key;

@@ -1,0 +1,30 @@
+// Where a report may not go: the save dialog lets the user pick any file, the
+// program's own among them, and a report written over event_chain.json, a
+// manifest or signing_key.bin (or data_protection.key) destroys the audit trail
+// or makes every later start fail. So a target that lands in one of the
+// program's own folders is refused before anything is written: after following
+// every symbolic link on the way (the folders above it and the target itself,
+// a dangling one included, since writing through it would create the file it
+// names) and also when the target is a hard link to a file in such a folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace oh {
+
+struct OwnFolder {
+    std::filesystem::path path;
+    std::string_view description;  // how the refusal names it, e.g. "data folder"
+};
+
+// The refusal text when writing `target` would write into one of `folders`,
+// else nothing. A target that cannot be resolved (a missing folder, a loop of
+// links) is not refused here: writing it fails with the system's own text.
+std::optional<std::string> own_folder_refusal(const std::filesystem::path& target,
+                                              std::span<const OwnFolder> folders);
+
+}  // namespace oh

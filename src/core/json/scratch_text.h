@@ -1,0 +1,75 @@
+// The reader's copy of a string that holds escapes (\" \\ \u...), where the
+// unescaped text is built up. Such a string may be a password on its way to
+// the login command, so no byte of the copy is handed back to the allocator
+// unwiped: neither a buffer given up while the copy grows, nor the last one, nor
+// the bytes kept inside the object for a short text.
+#pragma once
+
+#include <string.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace oh::json {
+
+// std::allocator that overwrites every block before it frees it.
+template <class T>
+struct WipingAllocator {
+    using value_type = T;
+
+    WipingAllocator() = default;
+    template <class U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* block, std::size_t count) noexcept {
+        ::explicit_bzero(block, count * sizeof(T));
+        std::allocator<T>().deallocate(block, count);
+    }
+
+    template <class U>
+    friend bool operator==(const WipingAllocator&, const WipingAllocator<U>&) noexcept {
+        return true;
+    }
+};
+
+class ScratchText {
+public:
+    ScratchText() = default;
+    ScratchText(const ScratchText&) = delete;
+    ScratchText& operator=(const ScratchText&) = delete;
+    ~ScratchText() { ::explicit_bzero(text_.data(), text_.capacity()); }
+
+    void clear() { text_.clear(); }
+    void append(std::string_view piece) { text_.append(piece.data(), piece.size()); }
+    void push_back(char byte) { text_.push_back(byte); }
+    // The UTF-8 bytes of a valid code point.
+    void append_code_point(char32_t code_point);
+
+    std::string_view view() const { return std::string_view(text_.data(), text_.size()); }
+
+private:
+    std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> text_;
+};
+
+inline void ScratchText::append_code_point(char32_t code_point) {
+    if (code_point < 0x80) {
+        push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+}
+
+}  // namespace oh::json
