@@ -5,7 +5,8 @@
 // as well as written to the console.
 import { overallFromScanResults } from './scan-status.js';
 import { pageToNative } from './settings-map.js';
-import { mergeScanResult } from './scan-results.js';
+import { isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
+import { chainCheckFrom } from './chain-check.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
 import { errorText } from './format.js';
@@ -63,33 +64,42 @@ export class Actions {
   }
 
   async runScan() {
+    // The records as they stood before the scan tell its first scans apart.
+    const before = this.store.getState().protectedPaths;
     this.store.setState({ integrityStatus: 'scanning' });
     try {
       const results = await this.api.scanIntegrity();
+      const overall = overallFromScanResults(results);
       this.store.setState({
-        integrityStatus: overallFromScanResults(results),
+        integrityStatus: overall,
         lastScanTime: new Date().toISOString(),
-        scanResults: Array.isArray(results) ? results : null,
+        scanIncomplete: overall === 'unknown',
+        scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
       });
     } catch (error) {
       this.fail('Scan failed:', 'Scan failed', error);
-      this.store.setState({ integrityStatus: 'unknown' });
+      this.store.setState({ integrityStatus: 'unknown', scanIncomplete: true });
     }
     await this.refreshPaths();
     await this.refreshEvents();
   }
 
+  // One folder: its record, and so every view's status, changes with it, and
+  // a compromised folder leaves its alert in the chain.
   async scanPath(pathId) {
     const scanning = (ids) => this.store.setState({ scanningPathIds: ids });
+    const before = this.store.getState().protectedPaths.find((r) => r?.id === pathId);
     scanning([...this.store.getState().scanningPathIds, pathId]);
     try {
-      const result = await this.api.scanPath(pathId);
+      const answered = await this.api.scanPath(pathId);
+      const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
       this.store.setState({ scanResults: mergeScanResult(this.store.getState().scanResults, result) });
     } catch (error) {
       this.fail('Failed to scan path:', 'Scan failed', error);
     }
     scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
     await this.refreshPaths();
+    await this.refreshEvents();
   }
 
   async addProtectedPath() {
@@ -131,12 +141,16 @@ export class Actions {
     }
   }
 
-  async verifyEventChain() {
+  // `atStart` marks the one check the page makes by itself, right after start-up.
+  async verifyEventChain({ atStart = false } = {}) {
     const before = this.store.getState().chainStatus;
     this.store.setState({ chainStatus: 'verifying' });
     try {
       const verification = await this.api.verifyEventChain();
-      this.store.setState({ chainStatus: verification?.valid === true ? 'valid' : 'invalid' });
+      this.store.setState({
+        chainStatus: verification?.valid === true ? 'valid' : 'invalid',
+        chainCheck: chainCheckFrom(verification, new Date().toISOString(), atStart),
+      });
     } catch (error) {
       this.store.setState({ chainStatus: before });
       this.fail('Failed to verify event chain:', 'Chain verification failed', error);

@@ -1,7 +1,11 @@
-// The first view: figures, the protected directories, quick actions and the
-// overall status.
+// The first view: figures, the protected directories, quick actions, the
+// overall status and the state of the event chain.
 import { icon } from '../icons.js';
 import { escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { neverScanned, overallStatus } from '../overall-status.js';
+import { scanOverview } from '../scan-results.js';
+import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
+import { chainState, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -54,9 +58,13 @@ export function getTotalFiles(state) {
   return (state.protectedPaths ?? []).reduce((sum, p) => sum + (Number(p?.file_count) || 0), 0);
 }
 
-export function formatStatus(status) {
+// The Status tile's word; a neutral state names itself ("Not scanned").
+export function formatStatus(status, reason = null) {
+  if (status === 'unknown' && reason) return pick(STATUS_NEUTRAL_WORDS, reason, 'unknown');
   return pick(STATUS_WORDS, status, 'unknown');
 }
+
+const STATUS_NEUTRAL_WORDS = STAT_NEUTRAL;
 
 export function getStatusIconBg(status) {
   return pick(STATUS_ICON_BG, status, 'unknown');
@@ -71,6 +79,7 @@ export class DashboardView {
   render() {
     const state = this.store.getState();
     const paths = state.protectedPaths ?? [];
+    const overall = overallStatus(state);
     return `
       <div class="space-y-6">
         <div class="flex items-center justify-between">
@@ -88,19 +97,20 @@ export class DashboardView {
           ${this.renderStatCard('Total Files', getTotalFiles(state), 'file', 'bg-ostrivan-info-bg text-ostrivan-info')}
           ${this.renderStatCard(
             'Last Scan',
-            state.lastScanTime ? formatRelativeTime(state.lastScanTime) : 'Never',
+            overall.lastScan ? formatRelativeTime(overall.lastScan) : 'Never',
             'clock',
             'bg-ostrivan-warning-bg text-ostrivan-warning',
           )}
-          ${this.renderStatCard('Status', formatStatus(state.integrityStatus), 'shieldCheck', getStatusIconBg(state.integrityStatus))}
+          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status))}
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2">
             ${this.renderProtectedPaths(state)}
           </div>
           <div class="space-y-6">
-            ${this.renderQuickActions()}
-            ${this.renderIntegrityStatus(state)}
+            ${this.renderQuickActions(state)}
+            ${this.renderIntegrityStatus(state, overall)}
+            ${this.renderChainStatus(state)}
           </div>
         </div>
       </div>
@@ -156,19 +166,25 @@ export class DashboardView {
     `;
   }
 
+  // A folder never scanned has no figures and no outcome yet, and says so.
   renderPathItem(record) {
     const path = record?.path ?? '';
+    const unscanned = neverScanned(record);
+    const figures = unscanned ? 'Not scanned yet' : `${escapeHtml(record?.file_count ?? 0)} files`;
+    const badge = unscanned
+      ? '<span class="badge badge-info">not scanned</span>'
+      : `<span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>`;
     return `
       <div class="px-6 py-4 flex items-center justify-between gap-4 hover:bg-ostrivan-bg-hover transition-colors">
         <div class="flex items-center gap-3 min-w-0">
           <span class="text-ostrivan-accent flex-shrink-0">${icon('folderOpen', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 40))}</p>
-            <p class="text-xs text-ostrivan-text-muted">${escapeHtml(record?.file_count ?? 0)} files</p>
+            <p class="text-xs text-ostrivan-text-muted">${figures}</p>
           </div>
         </div>
         <div class="flex items-center gap-3 flex-shrink-0">
-          <span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>
+          ${badge}
           <button class="btn-icon text-ostrivan-text-muted hover:text-ostrivan-error" data-action="remove-path" data-path-id="${escapeHtml(record?.id)}" title="Remove">
             ${icon('trash', 'w-4 h-4')}
           </button>
@@ -177,26 +193,31 @@ export class DashboardView {
     `;
   }
 
-  renderQuickActions() {
+  // The chain check answers in this card's neighbour; while it runs its
+  // button says so and takes no second click.
+  renderQuickActions(state = this.store.getState()) {
+    const verifying = state.chainStatus === 'verifying';
     return `
       <div class="card p-6">
         <h2 class="text-lg font-semibold mb-4">Quick Actions</h2>
         <div class="space-y-3">
-          ${QUICK_ACTIONS.map(
-            (a) => `
-            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}">
-              ${icon(a.icon, 'w-4 h-4')}
-              <span>${a.label}</span>
+          ${QUICK_ACTIONS.map((a) => {
+            const busy = verifying && a.action === 'verify-chain';
+            return `
+            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}"${busy ? ' disabled' : ''}>
+              ${busy ? icon('loader', 'w-4 h-4 animate-spin') : icon(a.icon, 'w-4 h-4')}
+              <span>${busy ? 'Verifying...' : a.label}</span>
             </button>
-          `,
-          ).join('')}
+          `;
+          }).join('')}
         </div>
       </div>
     `;
   }
 
-  renderIntegrityStatus(state) {
-    const entry = pick(DASHBOARD_STATUS, state.integrityStatus, 'unknown');
+  renderIntegrityStatus(state, overall = overallStatus(state)) {
+    const baseline = overall.status === 'verified' ? baselineTexts(scanOverview(state.scanResults)) : null;
+    const entry = { ...overallEntry(DASHBOARD_STATUS, overall), ...baseline };
     return `
       <div class="card p-6 border ${entry.bgClass}">
         <div class="flex items-center gap-4">
@@ -204,6 +225,23 @@ export class DashboardView {
           <div>
             <p class="font-semibold">${entry.title}</p>
             <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+          </div>
+        </div>
+      </div>
+    `;
+  }
+
+  renderChainStatus(state) {
+    const chain = chainState(state.chainStatus);
+    return `
+      <div class="card p-6" data-dashboard-chain>
+        <div class="flex items-center gap-4">
+          <div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
+            ${icon(chain.icon, chain.iconClass)}
+          </div>
+          <div class="min-w-0">
+            <p class="font-semibold">${chain.title}</p>
+            ${renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || `<p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>`}
           </div>
         </div>
       </div>
