@@ -65,5 +65,5 @@ export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text
   const line = chainTimeLine(state);
   if (!line) return '';
   const title = state.chainCheck?.at ? ` title="${escapeHtml(formatFullDateTime(state.chainCheck.at))}"` : '';
-  return `<p class="${classes}" data-chain-checked${title}>${escapeHtml(line)}</p>`;
+  return `<p class="${classes}" data-chain-checked><span${title}>${escapeHtml(line)}</span></p>`;
 }

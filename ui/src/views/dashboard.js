@@ -118,9 +118,10 @@ export class DashboardView {
   }
 
   renderStatCard(label, value, iconName, tileClasses) {
-    // Words ("Scanning", "5 minutes ago") are set smaller than figures so that
-    // a quarter of the row holds them beside the tile at the window's default size.
-    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-2xl leading-9';
+    // Words ("Scanning", "5 minutes ago") are set smaller than figures: at the
+    // window's default size a quarter of the row leaves them about 114 px beside
+    // the tile, which holds every word the tiles show in at most two lines.
+    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-xl leading-7';
     return `
       <div class="stat-card">
         <div class="flex items-center justify-between gap-4">

@@ -102,7 +102,7 @@ test('the integrity scan button is disabled only while scanning', () => {
 test('before any scan and with no directories', () => {
   const store = storeWith({});
   const dash = new DashboardView(store).render();
-  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-2xl leading-9">Never</p>', 'No protected paths configured']) {
+  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-xl leading-7">Never</p>', 'No protected paths configured']) {
     assert.ok(dash.includes(text), text);
   }
   assert.equal(dash.match(/data-action="add-path"/g).length, 3);
