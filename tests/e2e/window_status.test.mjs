@@ -229,6 +229,7 @@ test('a chain edited on disk while running, then verified: failed with its time,
   assert.equal(await driver.run(`return document.querySelector(${JSON.stringify(`${selector} [data-event-mark]`)}).innerText.trim();`), 'Invalid');
   assert.match(await mainText(), /Chain Integrity Alert[\s\S]*Failed just now - first invalid event/);
   if (shotsDir) {
+    await driver.run(`document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: 'center' });`);
     await paintSettled();
     writeFileSync(join(shotsDir, 'status-chain-failed-event-log-1280x800.png'), await driver.screenshot());
   }

@@ -1,7 +1,7 @@
 // The first view: figures, the protected directories, quick actions, the
 // overall status and the state of the event chain.
 import { icon } from '../icons.js';
-import { escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
 import { neverScanned, overallStatus } from '../overall-status.js';
 import { scanOverview } from '../scan-results.js';
 import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
@@ -171,7 +171,7 @@ export class DashboardView {
   renderPathItem(record) {
     const path = record?.path ?? '';
     const unscanned = neverScanned(record);
-    const figures = unscanned ? 'Not scanned yet' : `${escapeHtml(record?.file_count ?? 0)} files`;
+    const figures = unscanned ? 'Not scanned yet' : escapeHtml(countOf(record?.file_count ?? 0, 'file'));
     const badge = unscanned
       ? '<span class="badge badge-info">not scanned</span>'
       : `<span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>`;

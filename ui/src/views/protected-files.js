@@ -1,7 +1,7 @@
 // One card per protected directory with its figures and buttons, and the
 // file tree of the directory whose files the user opened.
 import { icon } from '../icons.js';
-import { escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
 import { neverScanned } from '../overall-status.js';
 
@@ -94,7 +94,7 @@ export class ProtectedFilesView {
             </div>
             <div class="min-w-0">
               <h3 class="font-semibold text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 50))}</h3>
-              <p class="text-sm text-ostrivan-text-muted">${unscanned ? 'Not scanned yet' : `${escapeHtml(record?.file_count ?? 0)} files monitored`}</p>
+              <p class="text-sm text-ostrivan-text-muted">${unscanned ? 'Not scanned yet' : `${escapeHtml(countOf(record?.file_count ?? 0, 'file'))} monitored`}</p>
             </div>
           </div>
           <span class="badge ${badge.class} flex items-center gap-1 flex-shrink-0">

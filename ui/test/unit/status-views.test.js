@@ -86,6 +86,9 @@ test('a folder never scanned reads "Not scanned yet" in place of its zero figure
   // Scanned folders keep their figures.
   const scanned = new ProtectedFilesView(storeWith({ protectedPaths: [verified] })).render();
   assert.ok(scanned.includes('30 files monitored') && scanned.includes('900 Bytes'));
+  const one = { ...verified, file_count: 1 };
+  assert.ok(new ProtectedFilesView(storeWith({ protectedPaths: [one] })).render().includes('>1 file monitored</p>'));
+  assert.ok(new DashboardView(storeWith({ protectedPaths: [one] })).render().includes('>1 file</p>'));
 });
 
 test('a first scan reads as a recorded baseline, with no changes listed', () => {
