@@ -1,4 +1,10 @@
 // verify_file and get_file_tree: read-only work on the manifests of the state.
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
@@ -29,11 +35,51 @@ struct VerifyFileResponse {
     }
 };
 
-const FileEntry* find_manifest_entry(const AppState& state, const std::string& path) {
+// The manifests in a fixed order: those of the protected directories in their
+// order, then the ones kept for removed directories by id. The map's own order
+// differs between runs, and a removed directory's old baseline must not answer
+// for a file that is protected again.
+std::vector<const std::vector<FileEntry>*> manifests_in_order(const AppState& state) {
+    std::vector<const std::vector<FileEntry>*> ordered;
+    ordered.reserve(state.manifests.size());
+    std::unordered_set<std::string_view> visited;
+    for (const ProtectedPath& directory : state.protected_paths) {
+        auto found = state.manifests.find(directory.id);
+        if (found != state.manifests.end() && visited.insert(directory.id).second)
+            ordered.push_back(&found->second);
+    }
+    std::vector<std::pair<std::string_view, const std::vector<FileEntry>*>> others;
     for (const auto& [id, entries] : state.manifests)
-        for (const FileEntry& entry : entries)
-            if (entry.path == path) return &entry;
-    return nullptr;
+        if (!visited.contains(id)) others.emplace_back(id, &entries);
+    std::sort(others.begin(), others.end());
+    for (const auto& [id, entries] : others) ordered.push_back(entries);
+    return ordered;
+}
+
+struct ManifestMatch {
+    const FileEntry* entry = nullptr;
+    bool ambiguous = false;  // another entry shows the same text for other bytes
+};
+
+// The first entry whose path is the text, in the order above. Names that are
+// not UTF-8 reach the page as lossy text that several files may share; then
+// the text names no one file.
+ManifestMatch find_manifest_entry(const AppState& state, const std::string& path) {
+    ManifestMatch match;
+    std::string bytes;
+    for (const std::vector<FileEntry>* entries : manifests_in_order(state)) {
+        for (const FileEntry& entry : *entries) {
+            if (entry.path != path) continue;
+            if (!match.entry) {
+                match.entry = &entry;
+                bytes = entry_path_bytes(entry);
+            } else if (entry_path_bytes(entry) != bytes) {
+                match.ambiguous = true;
+                return match;
+            }
+        }
+    }
+    return match;
 }
 
 }  // namespace
@@ -46,8 +92,13 @@ CommandReply verify_file_command(const CommandArgs& args, CommandContext& contex
     VerifyFileResponse response;
     {
         SharedGuard guard(shared.lock);
-        const FileEntry* entry = find_manifest_entry(shared.state, *file_path);
-        if (!entry) return CommandReply::failure("File not found in any protected path");
+        const ManifestMatch match = find_manifest_entry(shared.state, *file_path);
+        if (!match.entry) return CommandReply::failure("File not found in any protected path");
+        if (match.ambiguous) {
+            return CommandReply::failure("Ambiguous file path: several files are shown as " + *file_path +
+                                         " (their names differ only in bytes that are not UTF-8)");
+        }
+        const FileEntry* entry = match.entry;
         // One reading of the file decides every member of the reply, so the
         // answer can never contradict itself when the file changes meanwhile.
         // The entry's real name bytes: a name that is not UTF-8 reaches the page

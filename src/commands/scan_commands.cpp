@@ -1,33 +1,18 @@
 // scan_integrity and scan_path. Both hold the state lock exclusively for the
 // whole scan. Each directory is walked once: the entries that were compared and
-// hashed into the result become its new manifest.
+// hashed into the result become its new manifest (see scan_recording.h for how
+// a failed recording keeps the change to be found again). Both raise a
+// security_alert for a folder they find compromised.
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
+#include "commands/scan_recording.h"
 #include "core/events/event_chain.h"
 #include "core/integrity/scan.h"
 
 namespace oh {
 
 namespace {
-
-// A directory with a manifest is rescanned against it in place: the outcome
-// takes over the entries that did not change, and record_directory stores the
-// outcome at once, so the emptied list never stays in the state.
-Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
-                                   const ProtectedPath& directory) {
-    auto found = state.manifests.find(directory.id);
-    if (found == state.manifests.end()) return scan_protected_path(config, directory, nullptr);
-    return rescan_protected_path(config, directory, found->second);
-}
-
-// Stores the walk's entries as the directory's manifest and records the result
-// on it, which saves the state files.
-Result<void> record_directory(AppState& state, const std::string& id, ScanOutcome& outcome, Clock& clock) {
-    state.store_manifest(id, std::move(outcome.entries));
-    return state.record_scan_result(id, outcome.result.total_files, outcome.result.merkle_root,
-                                    outcome.result.status, clock);
-}
 
 ScanResult failure_result(const ProtectedPath& directory, const AppError& error) {
     ScanResult result;
@@ -69,22 +54,14 @@ struct FullScan {
                 results.push_back(failure_result(directory, outcome.error()));
                 continue;
             }
-            if (auto recorded = record_directory(state, directory.id, *outcome, clock); !recorded)
+            const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
+                                               const ScanResult& compromised_result) {
+                return append_security_alert(*chain, compromised_directory, compromised_result, key, clock);
+            };
+            if (auto recorded = record_directory(state, directory, *outcome, raise_alert, clock); !recorded)
                 return fail(recorded.error());
             const ScanResult& result = outcome->result;
-            if (result.status == IntegrityStatus::Compromised) {
-                nlohmann::json data = {
-                    {"deleted_files", result.deleted_files},
-                    {"modified_files", result.modified_files},
-                    {"path", directory.path},
-                };
-                if (auto alert = chain->add_event(EventType::SecurityAlert, Severity::Critical,
-                                                  "Integrity violation detected in: " + directory.path,
-                                                  std::move(data), key, clock);
-                    !alert)
-                    return fail(alert.error());
-                compromised = true;
-            }
+            if (result.status == IntegrityStatus::Compromised) compromised = true;
             total_files += result.total_files;
             results.push_back(std::move(outcome->result));
         }
@@ -150,7 +127,17 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         auto outcome =
             scan_directory(ScanConfig::standard(state.settings.exclude_patterns), state, directory);
         if (!outcome) return error_reply(outcome.error());
-        if (auto recorded = record_directory(state, *id, *outcome, context.ports.clock); !recorded)
+        // The folder's own alert: its change stays in the audit trail once the
+        // folder's baseline moves on. Nothing else of a full scan is recorded.
+        const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
+                                           const ScanResult& compromised_result) -> Result<void> {
+            auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+            if (!chain) return fail(std::move(chain.error()));
+            return append_security_alert(*chain, compromised_directory, compromised_result,
+                                         signing_key_of(state), context.ports.clock);
+        };
+        if (auto recorded = record_directory(state, directory, *outcome, raise_alert, context.ports.clock);
+            !recorded)
             return error_reply(recorded.error());
         result = std::move(outcome->result);
     }

@@ -60,7 +60,7 @@ TEST_F(FileCommandTest, VerifyFileFindsManifestsOfRemovedDirectories) {
 // Two names that are not UTF-8 and read as the same text.
 class NonUtf8NameTest : public CommandTest {};
 
-TEST_F(NonUtf8NameTest, StayVerifiedAreToldApartAndCanBeVerified) {
+TEST_F(NonUtf8NameTest, StayVerifiedAndAreToldApart) {
     CommandTest& fixture = *this;
     const fs::path dir =
         fixture.make_tree("odd", {{"a\xff.txt", "first"}, {"a\xfe.txt", "second"}, {"b.txt", "b"}});
@@ -70,10 +70,9 @@ TEST_F(NonUtf8NameTest, StayVerifiedAreToldApartAndCanBeVerified) {
         EXPECT_EQ(result["status"], "verified") << "scan " << scan;
         EXPECT_EQ(result["verified_files"], scan == 0 ? 0 : 3) << "scan " << scan;
     }
+    // Their shared text names neither of them.
     const std::string shown = (dir / "a\xEF\xBF\xBD.txt").string();
-    nlohmann::json verified = fixture.ok("verify_file", {{"filePath", shown}});
-    EXPECT_EQ(verified["verified"], true);
-    EXPECT_EQ(verified["path"], shown);
+    EXPECT_TRUE(fixture.error_of("verify_file", {{"filePath", shown}}).starts_with("Ambiguous file path: "));
 
     write_text(dir / "a\xff.txt", "second");
     write_text(dir / "a\xfe.txt", "first");

@@ -128,11 +128,16 @@ TEST_F(ScanTest, StoredManifestIsTheWalkThatProducedTheResult) {
     EXPECT_EQ(state().manifests.at(id).size(), 3u);
 }
 
-TEST_F(ScanTest, ScanPathRecordsWithoutEventsOrOverallStatus) {
-    fs::path dir = make_tree("docs", {{"a", "1"}});
+TEST_F(ScanTest, ScanPathRaisesOnlyTheAlertOfACompromisedFolder) {
+    fs::path dir = make_tree("docs", {{"a", "1"}, {"b", "2"}});
     std::string id = protect(dir);
     ok("scan_path", {{"pathId", id}});
+    write_text(dir / "new", "3");
+    EXPECT_EQ(ok("scan_path", {{"pathId", id}})["status"], "verified");
+    EXPECT_EQ(event_types(), (std::vector<EventType>{EventType::PathAdded}))
+        << "a verified folder writes none";
     write_text(dir / "a", "2");
+    fs::remove(dir / "b");
     nlohmann::json result = ok("scan_path", {{"pathId", id}});
     EXPECT_EQ(result["status"], "compromised");
     EXPECT_EQ(result["changed_files"][0]["path"], "a");
@@ -140,7 +145,13 @@ TEST_F(ScanTest, ScanPathRecordsWithoutEventsOrOverallStatus) {
     EXPECT_EQ(state().protected_paths[0].status, IntegrityStatus::Compromised);
     EXPECT_EQ(state().integrity_status, IntegrityStatus::Unknown);
     EXPECT_FALSE(state().last_scan_time);
-    EXPECT_EQ(event_types(), (std::vector<EventType>{EventType::PathAdded}));
+    EXPECT_EQ(event_types(), (std::vector<EventType>{EventType::PathAdded, EventType::SecurityAlert}));
+    const ChainEvent alert = chain_events().back();
+    EXPECT_EQ(alert.severity, Severity::Critical);
+    EXPECT_EQ(alert.message, "Integrity violation detected in: " + dir.string());
+    EXPECT_EQ(alert.data,
+              (nlohmann::json{{"deleted_files", 1}, {"modified_files", 1}, {"path", dir.string()}}));
+    EXPECT_TRUE(alert.signature.has_value());
 }
 
 TEST_F(ScanTest, ScanPathFailures) {

@@ -1,5 +1,7 @@
 #include "core/integrity/entry_name.h"
 
+#include <algorithm>
+
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -75,6 +77,26 @@ std::string entry_relative_bytes(const FileEntry& entry) {
     if (prefix > bytes.size() || bytes.compare(0, prefix, entry.path, 0, prefix) != 0)
         return entry.relative_path;
     return bytes.substr(prefix);
+}
+
+bool raw_path_agrees(const FileEntry& entry) {
+    if (!entry.raw_path) return true;
+    const std::string bytes = name_from_reversible(*entry.raw_path);
+    if (reversible_name(bytes) != entry.raw_path) return false;
+    if (bytes.find('\0') != std::string::npos || utf8::to_valid_lossy(bytes) != entry.path) return false;
+    if (entry.relative_path.size() > entry.path.size() || !entry.path.ends_with(entry.relative_path))
+        return false;
+    const size_t prefix = entry.path.size() - entry.relative_path.size();
+    if (bytes.compare(0, prefix, entry.path, 0, prefix) != 0) return false;
+    const std::string_view relative = std::string_view(bytes).substr(prefix);
+    if (utf8::to_valid_lossy(relative) != entry.relative_path) return false;
+    for (size_t start = 0;;) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view piece = relative.substr(start, end - start);
+        if (piece.empty() || piece == "." || piece == "..") return false;
+        if (end == relative.size()) return true;
+        start = end + 1;
+    }
 }
 
 }  // namespace oh

@@ -25,4 +25,12 @@ std::string entry_path_bytes(const FileEntry& entry);
 // The entry's relative path as file-system bytes: what tells two files apart.
 std::string entry_relative_bytes(const FileEntry& entry);
 
+// Whether the entry's stored reversible name (true when it has none) is one
+// the walk could have written for it: in the canonical form of its bytes, with
+// no NUL, read lossily as the entry's `path`, and with a relative part that is
+// the entry's `relative_path` and names a file below the folder (no absolute
+// part, no empty, "." or ".." piece). Any other value could open a file the
+// entry's text does not name.
+bool raw_path_agrees(const FileEntry& entry);
+
 }  // namespace oh

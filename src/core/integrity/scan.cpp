@@ -43,6 +43,39 @@ private:
     std::deque<std::string> owned_;
 };
 
+// A manifest written before names carried their bytes holds a name that is
+// not UTF-8 only as lossy text. Such an entry stands for the walked file with
+// that text when no file has its text as its bytes, so an unchanged file is not
+// reported gone and new; each old entry stands for one file at most.
+class LossyOldNames {
+public:
+    LossyOldNames(const std::vector<FileEntry>& previous,
+                  const std::unordered_set<std::string_view>& walked_names) {
+        for (const FileEntry& entry : previous) {
+            if (entry.raw_path || !entry.relative_path.contains(kReplacement)) continue;
+            if (walked_names.contains(entry.relative_path)) continue;
+            hash_[entry.relative_path] = entry.hash;  // the later of two decides
+        }
+    }
+
+    // The old hash the walked entry takes over, if any.
+    std::optional<std::string_view> take(const FileEntry& walked) {
+        if (hash_.empty() || !walked.raw_path) return std::nullopt;
+        auto found = hash_.find(walked.relative_path);
+        if (found == hash_.end() || !taken_.insert(found->first).second) return std::nullopt;
+        return found->second;
+    }
+
+    bool taken(const FileEntry& previous) const {
+        return !previous.raw_path && taken_.contains(previous.relative_path);
+    }
+
+private:
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::unordered_map<std::string_view, std::string_view> hash_;
+    std::unordered_set<std::string_view> taken_;
+};
+
 Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
                                  const std::vector<FileEntry>* previous) {
     Comparison comparison;
@@ -60,25 +93,29 @@ Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
 
     std::unordered_set<std::string_view> walked_names;
     walked_names.reserve(walked.size());
+    for (const FileEntry* entry : walked) walked_names.insert(keys.of(*entry));
+    LossyOldNames lossy_old_names(*previous, walked_names);
+
     for (const FileEntry* walked_entry : walked) {
         const FileEntry& entry = *walked_entry;
-        const std::string_view name = keys.of(entry);
-        walked_names.insert(name);
-        auto found = previous_hash.find(name);
-        if (found == previous_hash.end()) {
+        std::optional<std::string_view> old_hash;
+        if (auto found = previous_hash.find(keys.of(entry)); found != previous_hash.end())
+            old_hash = found->second;
+        else
+            old_hash = lossy_old_names.take(entry);
+        if (!old_hash) {
             ++comparison.added;
             comparison.note({entry.relative_path, FileStatus::New, std::nullopt, entry.hash});
-        } else if (found->second == entry.hash) {
+        } else if (*old_hash == entry.hash) {
             ++comparison.verified;
         } else {
             ++comparison.modified;
-            comparison.note(
-                {entry.relative_path, FileStatus::Modified, std::string(found->second), entry.hash});
+            comparison.note({entry.relative_path, FileStatus::Modified, std::string(*old_hash), entry.hash});
         }
     }
     // Every previous entry that is gone counts, a repeated one each time.
     for (const FileEntry& entry : *previous) {
-        if (walked_names.contains(keys.of(entry))) continue;
+        if (walked_names.contains(keys.of(entry)) || lossy_old_names.taken(entry)) continue;
         ++comparison.deleted;
         comparison.note({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
     }
@@ -117,22 +154,31 @@ public:
         return entries;
     }
 
-    // The whole list; shared entries are moved out of `previous`. Nothing that
-    // can fail happens after the first move.
-    std::vector<FileEntry> take(std::vector<FileEntry>* previous) {
+    // The whole list; shared entries are moved out of `previous`, and `taken`
+    // says how to put them back. Nothing that can fail happens after the first move.
+    std::vector<FileEntry> take(std::vector<FileEntry>* previous, ManifestTakeover& taken) {
         const bool shares = std::find(slots_.begin(), slots_.end(), kSame) != slots_.end();
         if (!shares) return std::move(own_);
+        std::vector<size_t> places;
         if (slots_.size() == previous->size()) {
-            // The usual rescan: the list is the previous one with a few entries replaced.
-            std::vector<FileEntry> entries = std::move(*previous);
+            // The usual rescan: the list is the previous one with a few entries
+            // replaced. The replaced ones are kept, swapped into own_.
+            places.reserve(own_.size());
             for (size_t place = 0; place < slots_.size(); ++place)
-                if (slots_[place] != kSame) entries[place] = std::move(own_[slots_[place]]);
+                if (slots_[place] != kSame) places.push_back(place);
+            std::vector<FileEntry> entries = std::move(*previous);
+            for (size_t place : places) std::swap(entries[place], own_[slots_[place]]);
+            taken = ManifestTakeover::whole_list(std::move(places), std::move(own_));
             return entries;
         }
         std::vector<FileEntry> entries;
         entries.reserve(slots_.size());
+        places.reserve(slots_.size() - own_.size());
+        for (size_t place = 0; place < slots_.size(); ++place)
+            if (slots_[place] == kSame) places.push_back(place);
         for (size_t place = 0; place < slots_.size(); ++place)
             entries.push_back(std::move(slots_[place] == kSame ? (*previous)[place] : own_[slots_[place]]));
+        taken = ManifestTakeover::entries_at(std::move(places));
         return entries;
     }
 
@@ -180,11 +226,43 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
     result.changed_files_truncated = counts.changes_truncated;
     result.scan_duration_ms =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    outcome.entries = walked.take(shared);
+    outcome.entries = walked.take(shared, outcome.taken);
     return outcome;
 }
 
 }  // namespace
+
+ManifestTakeover ManifestTakeover::whole_list(std::vector<size_t> places, std::vector<FileEntry> displaced) {
+    ManifestTakeover taken;
+    taken.kind_ = Kind::WholeList;
+    taken.places_ = std::move(places);
+    taken.displaced_ = std::move(displaced);
+    return taken;
+}
+
+ManifestTakeover ManifestTakeover::entries_at(std::vector<size_t> places) {
+    ManifestTakeover taken;
+    taken.kind_ = Kind::Entries;
+    taken.places_ = std::move(places);
+    return taken;
+}
+
+void ManifestTakeover::give_back(std::vector<FileEntry>& entries, std::vector<FileEntry>& manifest) {
+    switch (kind_) {
+        case Kind::Nothing:
+            break;
+        case Kind::WholeList:
+            for (size_t i = 0; i < places_.size(); ++i) std::swap(entries[places_[i]], displaced_[i]);
+            manifest = std::move(entries);
+            break;
+        case Kind::Entries:
+            for (size_t place : places_) manifest[place] = std::move(entries[place]);
+            break;
+    }
+    kind_ = Kind::Nothing;
+    places_.clear();
+    displaced_.clear();
+}
 
 Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                         const std::vector<FileEntry>* previous_manifest,

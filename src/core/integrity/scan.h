@@ -58,9 +58,32 @@ struct ScanResult {
     friend bool operator==(const ScanResult&, const ScanResult&) = default;
 };
 
+// What a rescan took from the manifest it ran against. A caller that cannot
+// record the outcome gives the entries back, so the manifest is again the
+// baseline the change was found against and the next scan finds it again.
+class ManifestTakeover {
+public:
+    // `entries` is the outcome's list (it is used up), `manifest` the list the
+    // rescan ran against, as the rescan left it. Moves only: cannot fail.
+    void give_back(std::vector<FileEntry>& entries, std::vector<FileEntry>& manifest);
+
+    // The new list is the manifest's own, with the entries at `places` (in
+    // order) swapped for `displaced`.
+    static ManifestTakeover whole_list(std::vector<size_t> places, std::vector<FileEntry> displaced);
+    // The entries at `places` were moved out of the manifest into the new list.
+    static ManifestTakeover entries_at(std::vector<size_t> places);
+
+private:
+    enum class Kind { Nothing, WholeList, Entries };
+    Kind kind_ = Kind::Nothing;
+    std::vector<size_t> places_;
+    std::vector<FileEntry> displaced_;
+};
+
 struct ScanOutcome {
     ScanResult result;
     std::vector<FileEntry> entries;  // the walk's list, in walk order, every status Unknown
+    ManifestTakeover taken;          // nothing unless it came from rescan_protected_path
 };
 
 // Only `id` and `path` of the protected directory are used. `previous_manifest`
@@ -74,7 +97,8 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
 // outcome's entries: every entry the walk finds exactly as the manifest holds it,
 // at the same place, is moved over from the manifest instead of being kept twice,
 // so a rescan holds about one manifest rather than two. On success `manifest` is
-// left emptied and must be replaced; on failure it is untouched.
+// left emptied and must be replaced, or restored with the outcome's
+// `taken.give_back`; on failure it is untouched.
 Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                           std::vector<FileEntry>& manifest,
                                           const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);

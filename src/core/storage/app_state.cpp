@@ -10,7 +10,9 @@
 
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
+#include "core/integrity/entry_name.h"
 #include "core/io/atomic_file.h"
+#include "core/json/json_error.h"
 #include "core/protect/data_protection.h"
 #include "core/storage/data_folder_lock.h"
 #include "core/storage/manifest_names.h"
@@ -66,6 +68,19 @@ bool manifest_text_matches(const std::vector<FileEntry>& entries, std::string_vi
     return compared.has_value() && offset == text.size();
 }
 
+// verify_file opens a file by its stored bytes and scans tell files apart by
+// them, so bytes that disagree with the entry's text would make it answer for
+// another file, perhaps outside the folder: such a manifest is malformed.
+Result<void> require_agreeing_raw_paths(const std::vector<FileEntry>& entries) {
+    for (const FileEntry& entry : entries) {
+        if (raw_path_agrees(entry)) continue;
+        return fail(json::invalid_value(json::found_string(*entry.raw_path),
+                                        "the bytes of the entry's path inside its folder")
+                        .to_app_error());
+    }
+    return {};
+}
+
 Result<void> load_manifests(const std::filesystem::path& folder,
                             std::unordered_map<std::string, std::vector<FileEntry>>& manifests,
                             std::vector<std::string>& matching_files) {
@@ -86,6 +101,8 @@ Result<void> load_manifests(const std::filesystem::path& folder,
         if (!text) return fail(std::move(text.error()));
         Result<std::vector<FileEntry>> entries = FileEntry::list_from_json(*text);
         if (!entries) return fail(std::move(entries.error()));
+        if (Result<void> agrees = require_agreeing_raw_paths(*entries); !agrees)
+            return fail(std::move(agrees.error()));
         // A file that a save would write differently is written at the next save.
         if (manifest_text_matches(*entries, *text))
             matching_files.push_back(*key);
