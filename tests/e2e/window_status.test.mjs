@@ -157,9 +157,6 @@ test('a folder added after the scan: "Not scanned yet" again, until its own firs
   await waitFor('the secure state', async () => (await sidebarStatus()) === 'All Systems Secure');
 });
 
-// scan_path recording the alert it finds is being built beside this page;
-// until it is in, this check is marked todo: reported when it fails, not fatal.
-const SCAN_PATH_ALERTS = 'needs scan_path to append its security alert';
 let alertsBefore = 0;
 let changedFolderId;
 
@@ -179,7 +176,7 @@ test('Scan Now on a folder changed behind its back: badge, Dashboard and sidebar
   await saveViews('after-change');
 });
 
-test('that Scan Now appended one security alert, shown first in the Event Log', { todo: SCAN_PATH_ALERTS }, async () => {
+test('that Scan Now appended one security alert, shown first in the Event Log', async () => {
   const alerts = storedEvents().filter((e) => e.event_type === 'security_alert');
   assert.equal(alerts.length, alertsBefore + 1, 'scan_path records the change it found');
   assert.equal(alerts.at(-1).message, `Integrity violation detected in: ${folder}`);

@@ -171,9 +171,6 @@ test('a folder added after the scan turns the status back to "Not scanned yet"; 
   assert.ok((await mainText()).includes('Baseline recorded: 4 files.'), await mainText());
 });
 
-// scan_path recording the alert it finds is being built beside this page;
-// until it is in, this check is marked todo: reported when it fails, not fatal.
-const SCAN_PATH_ALERTS = 'needs scan_path to append its security alert';
 let alertsBefore = 0;
 
 test('Scan Now on a folder changed behind its back: the badge, the Dashboard and the sidebar refreshed, the changes listed', { skip }, async () => {
@@ -203,7 +200,7 @@ test('Scan Now on a folder changed behind its back: the badge, the Dashboard and
   assert.deepEqual(ownErrors(), []);
 });
 
-test('that Scan Now appended one security alert, shown first in the Event Log', { skip, todo: SCAN_PATH_ALERTS }, async () => {
+test('that Scan Now appended one security alert, shown first in the Event Log', { skip }, async () => {
   const alerts = storedEvents().filter((e) => e.event_type === 'security_alert');
   assert.equal(alerts.length, alertsBefore + 1, 'scan_path records the change it found');
   assert.equal(alerts.at(-1).message, `Integrity violation detected in: ${first}`);
