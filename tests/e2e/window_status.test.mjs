@@ -186,11 +186,16 @@ test('that Scan Now appended one security alert, shown first in the Event Log', 
 });
 
 test('after a restart the compromised folder gives the alert state and its last scan time', async () => {
-  const record = recordOf(folder);
   await driver.close();
   assert.equal(await recordedExitStatus(statusFile), '0');
   await driver.stop();
   rmSync(statusFile, { force: true });
+  // The folders' scans dated three minutes back, so that the Last Scan tile
+  // shows the words of a real age.
+  const threeMinutesAgo = new Date(Date.now() - 3 * 60 * 1000 - 5000).toISOString();
+  const records = readData('protected_paths.json').map((p) => ({ ...p, last_scan: threeMinutesAgo }));
+  writeFileSync(join(dataDir, 'protected_paths.json'), JSON.stringify(records, null, 2));
+  const record = recordOf(folder);
   await openWindow();
   await show('/');
   await watchStatus();
@@ -199,7 +204,11 @@ test('after a restart the compromised folder gives the alert state and its last 
   assert.ok((await driver.run("return document.querySelector('.sidebar').innerText;")).includes(`Last scan: ${shown}`));
   const stats = await statTexts();
   assert.equal(stats[3], 'Alert');
-  assert.notEqual(stats[2], 'Never');
+  assert.equal(stats[2], '3 minutes ago');
+  // At 1280x800 a quarter of the row holds it in at most two lines.
+  const lines = await driver.run(`const v = document.querySelectorAll('.stat-value')[2];
+    return v.getBoundingClientRect().height / parseFloat(getComputedStyle(v).lineHeight);`);
+  assert.ok(lines <= 2.01, `${lines} lines`);
   // The Status tile carries the alert icon, not the shield with the tick.
   const tileIcon = await driver.run("return [...document.querySelectorAll('.stat-card')].at(-1).querySelector('.stat-icon svg').innerHTML;");
   assert.ok(tileIcon.includes('M12 8v4') && !tileIcon.includes('M9 12l2 2 4-4'), tileIcon);

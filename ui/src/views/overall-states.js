@@ -24,12 +24,12 @@ export const STAT_NEUTRAL = {
 export function neutralTexts(overall) {
   switch (overall.reason) {
     case 'no-folders':
-      return { title: 'No Protected Folders', description: 'No protected folders: add a folder to monitor its files' };
+      return { title: 'No Protected Folders', description: 'Add a folder to monitor its files' };
     case 'not-scanned':
       return {
         title: 'Not Scanned Yet',
         description: overall.unscanned === overall.folders
-          ? 'Not scanned yet: run a scan to record the baseline of your files'
+          ? 'Run a scan to record the baseline of your files'
           : `${plural(overall.unscanned, 'folder')} not scanned yet: run a scan to record their baseline`,
       };
     case 'scan-incomplete':
