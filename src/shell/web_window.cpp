@@ -84,8 +84,8 @@ WebKitUserContentManager* new_content_manager(Application::Impl& app) {
 }
 
 // A driven window is a test run: every http(s) request goes to a loopback port
-// where nothing listens, so the page's web-font links fail at once and fall back
-// to the installed fonts instead of leaving the machine.
+// where nothing listens, so nothing a test makes the page do can leave the
+// machine.
 void keep_off_the_network(WebKitWebContext* context) {
     WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new("http://127.0.0.1:9", nullptr);
     webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),

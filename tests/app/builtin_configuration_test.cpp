@@ -71,8 +71,8 @@ TEST(BuiltinConfiguration, PolicyHasExactlyTheSixDirectives) {
     ASSERT_EQ(csp.size(), 6u);
     EXPECT_EQ(csp.at("default-src"), "'self'");
     EXPECT_EQ(csp.at("script-src"), "'self'");
-    EXPECT_EQ(csp.at("style-src"), "'self' 'unsafe-inline' https://fonts.googleapis.com");
-    EXPECT_EQ(csp.at("font-src"), "'self' https://fonts.gstatic.com");
+    EXPECT_EQ(csp.at("style-src"), "'self' 'unsafe-inline'");
+    EXPECT_EQ(csp.at("font-src"), "'self'");
     EXPECT_EQ(csp.at("img-src"), "'self' data:");
     EXPECT_EQ(csp.at("connect-src"), "'self'");
 }

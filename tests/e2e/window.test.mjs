@@ -62,6 +62,29 @@ test('the page is served from our scheme with its policy in the header', async (
   assert.deepEqual(directives.get('img-src'), ["'self'", 'data:']);
 });
 
+test('the page loads nothing from another origin and finds its fonts on the system', async () => {
+  const seen = await driver.runAsync(`
+    await document.fonts.ready;
+    const header = (await fetch(location.href)).headers.get('content-security-policy');
+    const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
+    const named = [...document.querySelectorAll('link[href], script[src], img[src]')]
+      .map((e) => e.href || e.src);
+    const fetched = performance.getEntriesByType('resource').map((e) => e.name);
+    return { header, meta, named, fetched, inter: document.fonts.check('16px Inter'),
+             mono: document.fonts.check('16px "JetBrains Mono"') };`);
+  const foreign = (url) => new URL(url).origin !== 'halvek://localhost' && !url.startsWith('halvek://localhost/');
+  assert.deepEqual(seen.named.filter(foreign), []);
+  assert.deepEqual(seen.fetched.filter(foreign), []);
+  assert.ok(seen.named.length >= 2, seen.named.join(', '));
+  for (const policy of [seen.header, seen.meta]) {
+    assert.doesNotMatch(policy, /https?:|\/\//, policy);
+    assert.match(policy, /(^|; )style-src 'self' 'unsafe-inline'(;|$)/);
+    assert.match(policy, /(^|; )font-src 'self'(;|$)/);
+  }
+  assert.equal(seen.inter, true);
+  assert.equal(seen.mono, true);
+});
+
 test('an unknown path falls back to the document, a script keeps its type', async () => {
   const answers = await driver.runAsync(`
     const script = document.querySelector('script[type="module"][src]').getAttribute('src');

@@ -146,7 +146,7 @@ test('the Event Log lists the real events and the real chain length; filters, se
   await driver.run("const f = document.querySelector('[data-input=\"event-search\"]'); f.value = ''; f.dispatchEvent(new Event('input'));");
 });
 
-test('Scan Now, View Files and the interval choice act', async () => {
+test('Scan Now and View Files act; the interval choice is shown disabled', async () => {
   await show('/files');
   const scans = () => driver.run("return document.querySelectorAll('[data-action=\"scan-path\"][disabled]').length;");
   await driver.click('[data-action="scan-path"]');
@@ -162,9 +162,9 @@ test('Scan Now, View Files and the interval choice act', async () => {
   assert.equal(hash, sha256('how to set up'));
 
   await show('/settings');
-  await driver.click('select[data-change="scan-interval"] option[value="1800"]');
-  await waitFor('the stored interval', () => readData('settings.json').scan_interval_minutes === 30);
-  assert.equal(await driver.run("return document.querySelector('select[data-change=\"scan-interval\"]').value;"), '1800');
+  // No scan runs on a schedule: the interval is shown as stored, and disabled.
+  assert.deepEqual(await driver.run("const s = document.querySelector('#scan-interval'); return [s.value, s.disabled];"),
+                   [String(readData('settings.json').scan_interval_minutes * 60), true]);
 });
 
 test('no sample figure, path or event appears in any view', async () => {

@@ -5,13 +5,20 @@
 // as well as written to the console.
 import { overallFromScanResults } from './scan-status.js';
 import { pageToNative } from './settings-map.js';
-import { isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
+import { changedFileRows, isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
 import { chainCheckFrom } from './chain-check.js';
+import { chainFeedback, clockTime, done, failed, running, scanPathFeedback } from './feedback.js';
+import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
 import { errorText } from './format.js';
 
 export const EVENT_PAGE = 50;
+
+function sameRecord(a, b) {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+}
 
 export class Actions {
   constructor(store, api) {
@@ -26,6 +33,20 @@ export class Actions {
   fail(consoleText, userText, error) {
     console.error(consoleText, error);
     this.store.setState({ notice: { text: `${userText}: ${errorText(error)}` } });
+  }
+
+  // The line beside the control that started an action (no key, no line), as
+  // a partial state to lay into the action's own change, or set on its own.
+  feedbackPatch(key, entry) {
+    if (!key) return {};
+    const feedback = { ...this.store.getState().feedback };
+    if (entry) feedback[key] = entry;
+    else delete feedback[key];
+    return { feedback };
+  }
+
+  setFeedback(key, entry) {
+    if (key) this.store.setState(this.feedbackPatch(key, entry));
   }
 
   async refreshPaths() {
@@ -63,10 +84,10 @@ export class Actions {
     }
   }
 
-  async runScan() {
+  async runScan(feedbackKey) {
     // The records as they stood before the scan tell its first scans apart.
     const before = this.store.getState().protectedPaths;
-    this.store.setState({ integrityStatus: 'scanning' });
+    this.store.setState({ integrityStatus: 'scanning', ...this.feedbackPatch(feedbackKey, running('Scanning...')) });
     try {
       const results = await this.api.scanIntegrity();
       const overall = overallFromScanResults(results);
@@ -75,8 +96,10 @@ export class Actions {
         lastScanTime: new Date().toISOString(),
         scanIncomplete: overall === 'unknown',
         scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
+        ...this.feedbackPatch(feedbackKey, done(`Scan finished at ${clockTime()}`)),
       });
     } catch (error) {
+      this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
       this.fail('Scan failed:', 'Scan failed', error);
       this.store.setState({ integrityStatus: 'unknown', scanIncomplete: true });
     }
@@ -86,15 +109,22 @@ export class Actions {
 
   // One folder: its record, and so every view's status, changes with it, and
   // a compromised folder leaves its alert in the chain.
-  async scanPath(pathId) {
+  async scanPath(pathId, feedbackKey) {
     const scanning = (ids) => this.store.setState({ scanningPathIds: ids });
     const before = this.store.getState().protectedPaths.find((r) => r?.id === pathId);
-    scanning([...this.store.getState().scanningPathIds, pathId]);
+    this.store.setState({
+      scanningPathIds: [...this.store.getState().scanningPathIds, pathId],
+      ...this.feedbackPatch(feedbackKey, running('Scanning...')),
+    });
     try {
       const answered = await this.api.scanPath(pathId);
       const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
-      this.store.setState({ scanResults: mergeScanResult(this.store.getState().scanResults, result) });
+      this.store.setState({
+        scanResults: mergeScanResult(this.store.getState().scanResults, result),
+        ...this.feedbackPatch(feedbackKey, scanPathFeedback(result)),
+      });
     } catch (error) {
+      this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
       this.fail('Failed to scan path:', 'Scan failed', error);
     }
     scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
@@ -102,13 +132,20 @@ export class Actions {
     await this.refreshEvents();
   }
 
-  async addProtectedPath() {
+  async addProtectedPath(feedbackKey) {
     let path;
+    this.setFeedback(feedbackKey, running('Waiting for the folder dialog...'));
     try {
       path = await this.api.selectDirectory();
-      if (typeof path !== 'string' || path === '') return;
+      if (typeof path !== 'string' || path === '') {
+        this.setFeedback(feedbackKey, done('No folder chosen'));
+        return;
+      }
+      this.setFeedback(feedbackKey, running(`Adding ${path}...`));
       await this.api.addProtectedPath(path);
+      this.setFeedback(feedbackKey, done(`Added ${path}`));
     } catch (error) {
+      this.setFeedback(feedbackKey, failed(`Could not add the path: ${errorText(error)}`));
       this.fail('Failed to add path:', 'Could not add the path', error);
     }
     // Also after a failure: the directory may stand although its event could not be written.
@@ -118,10 +155,15 @@ export class Actions {
     }
   }
 
-  async removeProtectedPath(pathId) {
+  async removeProtectedPath(pathId, feedbackKey) {
+    const record = (this.store.getState().protectedPaths ?? []).find((p) => p?.id === pathId);
+    const name = record?.path ?? pathId;
+    this.setFeedback(feedbackKey, running(`Removing ${name}...`));
     try {
       await this.api.removeProtectedPath(pathId);
+      this.setFeedback(feedbackKey, done(`Removed ${name}`));
     } catch (error) {
+      this.setFeedback(feedbackKey, failed(`Could not remove the path: ${errorText(error)}`));
       this.fail('Failed to remove path:', 'Could not remove the path', error);
     }
     const { fileTree, scanResults } = this.store.getState();
@@ -133,26 +175,32 @@ export class Actions {
     await this.refreshEvents();
   }
 
-  async exportReport() {
+  async exportReport(feedbackKey) {
+    this.setFeedback(feedbackKey, running('Waiting for the save dialog...'));
     try {
       await this.api.exportReport('json');
+      // The command answers the same when the report was written and when the
+      // dialog was cancelled.
+      this.setFeedback(feedbackKey, done(`Export done at ${clockTime()}, unless the dialog was cancelled`));
     } catch (error) {
+      this.setFeedback(feedbackKey, failed(`Export failed: ${errorText(error)}`));
       this.fail('Failed to export report:', 'Export failed', error);
     }
   }
 
   // `atStart` marks the one check the page makes by itself, right after start-up.
-  async verifyEventChain({ atStart = false } = {}) {
+  async verifyEventChain(feedbackKey, { atStart = false } = {}) {
     const before = this.store.getState().chainStatus;
-    this.store.setState({ chainStatus: 'verifying' });
+    this.store.setState({ chainStatus: 'verifying', ...this.feedbackPatch(feedbackKey, running('Verifying the event chain...')) });
     try {
       const verification = await this.api.verifyEventChain();
       this.store.setState({
         chainStatus: verification?.valid === true ? 'valid' : 'invalid',
         chainCheck: chainCheckFrom(verification, new Date().toISOString(), atStart),
+        ...this.feedbackPatch(feedbackKey, chainFeedback(verification)),
       });
     } catch (error) {
-      this.store.setState({ chainStatus: before });
+      this.store.setState({ chainStatus: before, ...this.feedbackPatch(feedbackKey, failed(`Chain verification failed: ${errorText(error)}`)) });
       this.fail('Failed to verify event chain:', 'Chain verification failed', error);
     }
     await this.refreshEvents();
@@ -189,37 +237,51 @@ export class Actions {
     this.store.setState({ fileTree: { ...tree, shown } });
   }
 
-  async showFileDetails(filePath) {
-    this.store.setState({ fileDetails: { path: filePath, loading: true, reply: null, error: null } });
+  // Opens the details of one changed row with the change the scan found, then
+  // asks verify_file about the file as it is now. Each render of the panel asks
+  // the window to bring it into view.
+  async showFileDetails(filePath, rowIndex) {
+    const rows = changedFileRows(this.store.getState().scanResults);
+    const index = Number.isInteger(rowIndex) && rows[rowIndex]?.fullPath === filePath ? rowIndex : rows.findIndex((r) => r.fullPath === filePath);
+    const found = rows[index];
+    const row = found ? { change: found.change, previousHash: found.previousHash, currentHash: found.currentHash } : null;
+    const base = { path: filePath, index, row };
+    const show = (more) => {
+      this.revealSelector = '[data-file-details]';
+      this.store.setState({ fileDetails: { ...base, ...more } });
+    };
+    show({ loading: true, reply: null, error: null });
     try {
       const reply = await this.api.verifyFile(filePath);
-      this.store.setState({ fileDetails: { path: filePath, loading: false, reply, error: null } });
+      if (this.store.getState().fileDetails?.path !== filePath) return;
+      show({ loading: false, reply, error: null });
     } catch (error) {
       console.error('Failed to verify file:', error);
-      this.store.setState({ fileDetails: { path: filePath, loading: false, reply: null, error: errorText(error) } });
+      if (this.store.getState().fileDetails?.path !== filePath) return;
+      show({ loading: false, reply: null, error: errorText(error) });
     }
   }
 
-  handleToggle(key) {
+  // A switch goes to the opposite of what it shows (an absent key may show as
+  // on). The switches with nothing behind them are disabled and never flip.
+  handleToggle(key, feedbackKey) {
+    if (isInert(key)) return;
     const settings = { ...this.store.getState().settings };
-    settings[key] = !settings[key];
-    this.store.setState({ settings });
+    settings[key] = !isSwitchOn(settings, key);
+    this.store.setState({ settings, ...this.feedbackPatch(feedbackKey, running('Saving...')) });
     // Not awaited: the switch has already moved; a refusal is shown when it comes.
-    this.saveSettings(settings).catch((error) => this.fail('Failed to save settings:', 'Settings were not saved', error));
+    this.saveSettings(settings).then(
+      (sent) => this.setFeedback(feedbackKey, done(sent ? `Saved at ${clockTime()}` : `${settings[key] ? 'On' : 'Off'} until the window is closed`)),
+      (error) => {
+        this.setFeedback(feedbackKey, failed(`Not saved: ${errorText(error)}`));
+        this.fail('Failed to save settings:', 'Settings were not saved', error);
+      },
+    );
   }
 
-  async chooseScanInterval(seconds) {
-    const value = Number(seconds);
-    if (!Number.isFinite(value)) return;
-    const settings = { ...this.store.getState().settings, scanInterval: value };
-    this.store.setState({ settings });
-    try {
-      await this.saveSettings(settings);
-    } catch (error) {
-      this.fail('Failed to save settings:', 'Settings were not saved', error);
-    }
-  }
-
+  // Sends the native record when a page change touches one of its keys; a
+  // page-only key changes nothing native, so no settings event is recorded for
+  // it. Answers whether anything was sent.
   async saveSettings(pageSettings) {
     let base = this.nativeSettings;
     if (!base) {
@@ -229,8 +291,13 @@ export class Actions {
       base = fetched && typeof fetched === 'object' ? fetched : {};
     }
     const native = pageToNative(pageSettings, base);
+    if (sameRecord(native, base)) {
+      this.nativeSettings = base;
+      return false;
+    }
     await this.api.updateSettings(native);
     this.nativeSettings = native;
     await this.refreshEvents();
+    return true;
   }
 }

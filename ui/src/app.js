@@ -12,8 +12,16 @@ import { Actions } from './actions.js';
 import { nativeToPage } from './settings-map.js';
 import { isSwitchOn } from './views/settings.js';
 import { errorText } from './format.js';
+import { feedbackKey } from './feedback.js';
+import { fitPathCells } from './views/fit-paths.js';
 
 export const LOG_PREFIX = '[Ostrivan Halvek]';
+
+// The patterns every scan applies, or null when the native record gave none.
+function excludePatternsOf(native) {
+  const patterns = native?.exclude_patterns;
+  return Array.isArray(patterns) ? patterns.filter((p) => typeof p === 'string') : null;
+}
 
 const VIEWS = {
   dashboard: DashboardView,
@@ -74,9 +82,17 @@ export class App extends Actions {
       : null;
     this.root.innerHTML = this.render();
     this.attachEventListeners();
+    fitPathCells(this.root);
     for (const [key, top] of scrolled) {
       const el = this.root.querySelector(key === '' ? 'main' : `[data-scroll-key="${key}"]`);
       if (el) el.scrollTop = top;
+    }
+    // Set by an action whose result must be seen (View Details): brought into
+    // view once, after the render it asked for.
+    if (this.revealSelector) {
+      const target = this.root.querySelector(this.revealSelector);
+      this.revealSelector = null;
+      target?.scrollIntoView?.({ block: 'nearest' });
     }
     if (typing) {
       const field = this.root.querySelector(`[data-input="${typing.name}"]`);
@@ -102,13 +118,10 @@ export class App extends Actions {
       });
     }
     for (const el of this.root.querySelectorAll('[data-toggle]')) {
-      el.addEventListener('click', () => this.handleToggle(el.dataset.toggle));
+      el.addEventListener('click', () => this.handleToggle(el.dataset.toggle, feedbackKey(this.store.getState().currentView, 'toggle', el.dataset.toggle)));
     }
     for (const el of this.root.querySelectorAll('[data-input]')) {
       el.addEventListener('input', () => this.handleInput(el.dataset.input, el.value));
-    }
-    for (const el of this.root.querySelectorAll('[data-change]')) {
-      el.addEventListener('change', () => this.handleChange(el.dataset.change, el.value));
     }
   }
 
@@ -132,6 +145,7 @@ export class App extends Actions {
         // only the value every run starts with, so it proves nothing.
         chainStatus: state.event_chain_valid === false ? 'invalid' : 'unverified',
         events: Array.isArray(reply.recent_events) ? reply.recent_events : [],
+        excludePatterns: excludePatternsOf(native),
         settings: { ...this.store.getState().settings, ...nativeToPage(native) },
       });
       if (native && typeof native === 'object') this.nativeSettings = { ...native };
@@ -150,7 +164,7 @@ export class App extends Actions {
   // real length of the chain.
   async afterInitialize() {
     if (!this.store.getState().initialized) return;
-    if (isSwitchOn(this.store.getState().settings, 'verifyChainOnStartup')) await this.verifyEventChain({ atStart: true });
+    if (isSwitchOn(this.store.getState().settings, 'verifyChainOnStartup')) await this.verifyEventChain(undefined, { atStart: true });
     else await this.refreshEvents();
   }
 
@@ -159,21 +173,26 @@ export class App extends Actions {
     if (await this.initializeApp()) await this.afterInitialize();
   }
 
+  // Each action that runs a command reports beside the control it was started
+  // from: the view shown at the click, the action (or the control's own
+  // data-origin where a view has two controls for one action), and the folder of a card.
   async handleAction(action, data = {}) {
+    const view = this.store.getState().currentView;
+    const here = (id) => feedbackKey(view, data.origin ?? action, id);
     switch (action) {
       case 'scan':
-        return this.runScan();
+        return this.runScan(here());
       case 'add-path':
-        return this.addProtectedPath();
+        return this.addProtectedPath(here());
       case 'remove-path':
-        return this.removeProtectedPath(data.pathId);
+        return this.removeProtectedPath(data.pathId, here());
       case 'export-report':
       case 'export-events':
-        return this.exportReport();
+        return this.exportReport(here());
       case 'verify-chain':
-        return this.verifyEventChain();
+        return this.verifyEventChain(here());
       case 'scan-path':
-        return this.scanPath(data.pathId);
+        return this.scanPath(data.pathId, here(data.pathId));
       case 'view-tree':
         return this.openFileTree(data.pathId);
       case 'close-tree':
@@ -183,7 +202,7 @@ export class App extends Actions {
       case 'more-nodes':
         return this.showMoreTreeChildren(data.node);
       case 'view-details':
-        return this.showFileDetails(data.file);
+        return this.showFileDetails(data.file, data.row === undefined ? undefined : Number(data.row));
       case 'close-details':
         return this.store.setState({ fileDetails: null });
       case 'event-filter':
@@ -203,10 +222,6 @@ export class App extends Actions {
     if (name === 'event-search') this.store.setState({ eventSearch: value });
   }
 
-  handleChange(name, value) {
-    if (name === 'scan-interval') return this.chooseScanInterval(value);
-    return undefined;
-  }
 }
 
 // Start-up once the document has loaded. Returns the App, or null when the
@@ -225,6 +240,8 @@ export async function startPage(doc, { store, router, api }) {
   store.subscribe(() => app.refresh());
   router.subscribe((view) => store.setState({ currentView: view }));
   router.init();
+  // The paths are fitted to their column again when the window changes size.
+  doc.defaultView?.addEventListener('resize', () => fitPathCells(root));
   await app.afterInitialize();
   return app;
 }

@@ -3,6 +3,7 @@
 // that the chain's state is never shown without its time and a broken event is
 // never shown as a good one.
 import { formatRelativeTime } from './format.js';
+import { clockTime } from './feedback.js';
 
 // The verification names each event it refuses as "Event <id> (seq <n>): ...".
 const ERROR_EVENT = /^Event (.+?) \(seq \d+\): /;
@@ -28,9 +29,9 @@ export function isEventInvalid(event, check) {
   return check.firstInvalidSequence !== null && event.sequence === check.firstInvalidSequence;
 }
 
-// "14:02" in the reader's locale, always on the 24-hour clock.
-export function clockTime(dateTime) {
-  return new Date(dateTime).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+// The time of day as every answer on the page gives it ("14:02").
+export function checkClockTime(dateTime) {
+  return clockTime(new Date(dateTime));
 }
 
 // When the shown verification ran: "at start, 14:02" for the check at start-up,
@@ -38,5 +39,5 @@ export function clockTime(dateTime) {
 // answered.
 export function whenChecked(check, now = Date.now()) {
   if (!check?.at) return null;
-  return check.atStart ? `at start, ${clockTime(check.at)}` : formatRelativeTime(check.at, now);
+  return check.atStart ? `at start, ${checkClockTime(check.at)}` : formatRelativeTime(check.at, now);
 }

@@ -28,6 +28,37 @@ export function shortenPath(path, max = 50) {
   return `${parts[0]}${sep}${parts[1]}${sep}...${sep}${parts[n - 2]}${sep}${parts[n - 1]}`;
 }
 
+// Shortened in the middle so that the file name always stays: the first
+// folder, "...", then as many of the last parts as fit, e.g.
+// "/tmp/.../tree/beta.txt". A name longer than the maximum is kept whole;
+// the result is then longer than the maximum, and the view narrows the folder
+// part further when the column is narrower still.
+export function shortenMiddle(path, max = 48) {
+  const s = String(path ?? '');
+  if (s.length <= max) return s;
+  const sep = s.includes('/') ? '/' : '\\';
+  const parts = s.split(/[\\/]/);
+  if (parts.length <= 2) return s;
+  // "/tmp/x" splits into "", "tmp", "x": the root and its first folder lead together.
+  const lead = parts[0] === '' ? `${sep}${parts[1]}` : parts[0];
+  const rest = parts.slice(parts[0] === '' ? 2 : 1);
+  let tail = rest[rest.length - 1];
+  for (let i = rest.length - 2; i >= 0; i--) {
+    const longer = `${rest[i]}${sep}${tail}`;
+    if (lead.length + sep.length + 3 + sep.length + longer.length > max) break;
+    tail = longer;
+  }
+  if (tail.length === rest.join(sep).length) return s;
+  return `${lead}${sep}...${sep}${tail}`;
+}
+
+// A path as its folder part (ending with the separator) and its last name.
+export function splitFileName(path) {
+  const s = String(path ?? '');
+  const at = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+  return { folder: s.slice(0, at + 1), name: s.slice(at + 1) };
+}
+
 // A file's full path from its directory and its path below it, as the walk writes it.
 export function joinPath(directory, relative) {
   const dir = String(directory ?? '');

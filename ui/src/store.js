@@ -32,8 +32,13 @@ export function initialState() {
     scanningPathIds: [],
     // The open file tree: { pathId, root, expanded, shown, loading, error }.
     fileTree: null,
-    // The answer of the last "View Details": { path, loading, reply, error }.
+    // The open "View Details": { path, index, row, loading, reply, error }, where
+    // row is the change the scan found and reply the answer of verify_file.
     fileDetails: null,
+    // The line beside each control that ran a command, by feedbackKey: { state, text }.
+    feedback: {},
+    // The exclusion patterns of the native settings, or null until known.
+    excludePatterns: null,
     settings: { autoScan: true, scanInterval: 3600, notificationsEnabled: true, theme: 'dark' },
   };
 }

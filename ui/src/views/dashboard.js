@@ -2,6 +2,7 @@
 // overall status and the state of the event chain.
 import { icon } from '../icons.js';
 import { countOf, escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { renderFeedback } from './action-feedback.js';
 import { neverScanned, overallStatus } from '../overall-status.js';
 import { scanOverview } from '../scan-results.js';
 import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
@@ -92,6 +93,7 @@ export class DashboardView {
             <span>Run Scan</span>
           </button>
         </div>
+        ${renderFeedback(state, 'scan', undefined, 'justify-end')}
         <div class="grid grid-cols-1 md:grid-cols-2 lg:grid-cols-4 gap-4">
           ${this.renderStatCard('Protected Paths', paths.length, 'folder', 'bg-ostrivan-accent-subtle text-ostrivan-accent')}
           ${this.renderStatCard('Total Files', getTotalFiles(state), 'file', 'bg-ostrivan-info-bg text-ostrivan-info')}
@@ -162,6 +164,8 @@ export class DashboardView {
             ${icon('plus', 'w-5 h-5')}
           </button>
         </div>
+        ${renderFeedback(state, 'add-path', undefined, 'px-6 pt-3')}
+        ${renderFeedback(state, 'remove-path', undefined, 'px-6 pt-3')}
         ${body}
       </div>
     `;
@@ -194,23 +198,20 @@ export class DashboardView {
     `;
   }
 
-  // The chain check answers in this card's neighbour; while it runs its
-  // button says so and takes no second click.
   renderQuickActions(state = this.store.getState()) {
-    const verifying = state.chainStatus === 'verifying';
     return `
       <div class="card p-6">
         <h2 class="text-lg font-semibold mb-4">Quick Actions</h2>
         <div class="space-y-3">
-          ${QUICK_ACTIONS.map((a) => {
-            const busy = verifying && a.action === 'verify-chain';
-            return `
-            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}"${busy ? ' disabled' : ''}>
-              ${busy ? icon('loader', 'w-4 h-4 animate-spin') : icon(a.icon, 'w-4 h-4')}
-              <span>${busy ? 'Verifying...' : a.label}</span>
+          ${QUICK_ACTIONS.map(
+            (a) => `
+            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}" data-origin="quick-${a.action}">
+              ${icon(a.icon, 'w-4 h-4')}
+              <span>${a.label}</span>
             </button>
-          `;
-          }).join('')}
+            ${renderFeedback(state, `quick-${a.action}`)}
+          `,
+          ).join('')}
         </div>
       </div>
     `;

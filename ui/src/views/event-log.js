@@ -1,6 +1,7 @@
 // The state of the event chain and the timeline of the chain's real events,
 // newest first, with the filter tabs and search over the events loaded so far.
 import { icon } from '../icons.js';
+import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, eventMessageText, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
 import { chainState, renderChainTimeLine } from './chain-states.js';
@@ -43,6 +44,8 @@ export class EventLogView {
             </button>
           </div>
         </div>
+        ${renderFeedback(state, 'verify-chain', undefined, 'justify-end')}
+        ${renderFeedback(state, 'export-events', undefined, 'justify-end')}
         ${this.renderChainStatus(state)}
         ${this.renderFilters(state)}
         ${this.renderEventsTimeline(events, state)}

@@ -3,8 +3,10 @@
 // chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
 import { escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
+import { pathParts } from './fit-paths.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
 import { chainState, renderChainTimeLine } from './chain-states.js';
+import { renderFeedback } from './action-feedback.js';
 import { overallStatus } from '../overall-status.js';
 import { baselineTexts, overallEntry } from './overall-states.js';
 
@@ -53,6 +55,14 @@ export const CHANGE_BADGES = {
   deleted: 'badge-error',
 };
 
+// The row whose View Details was clicked: the one at the clicked position when
+// it still names the same file, else the first row of that file.
+export function detailsRowIndex(rows, details) {
+  if (!details || !Array.isArray(rows)) return -1;
+  if (Number.isInteger(details.index) && rows[details.index]?.fullPath === details.path) return details.index;
+  return rows.findIndex((r) => r.fullPath === details.path);
+}
+
 export class IntegrityCheckView {
   constructor(store, api) {
     this.store = store;
@@ -80,6 +90,7 @@ export class IntegrityCheckView {
           </div>
           ${button}
         </div>
+        ${renderFeedback(state, 'scan', undefined, 'justify-end')}
         ${this.renderStatusBanner(state)}
         <div class="grid grid-cols-1 lg:grid-cols-2 gap-6">
           ${this.renderScanOverview(state)}
@@ -221,67 +232,114 @@ export class IntegrityCheckView {
             ${icon('shieldCheck', 'w-4 h-4 flex-shrink-0')}
             <span>Verify Event Chain</span>
           </button>
+          ${renderFeedback(state, 'verify-chain')}
         </div>
       </div>
     `;
   }
 
+  // The change the scan found for the row, beside what verify_file says about
+  // the file now. After a rescan the manifest holds the new content, so a
+  // modified file "matches" again: the two columns say which answer is which.
   renderFileDetails(details) {
     if (!details) return '';
-    let body;
+    const row = details.row ?? {};
+    const hashLine = (label, value, what, missing) => `
+      <p class="text-ostrivan-text-muted">${label}</p>
+      ${value
+        ? `<p class="font-mono text-xs text-ostrivan-text-primary break-all" data-detail="${what}">${escapeHtml(value)}</p>`
+        : `<p class="text-xs text-ostrivan-text-secondary" data-detail="${what}">${missing}</p>`}
+    `;
+    const found = `
+      <div class="space-y-2 text-sm min-w-0" data-detail-scan>
+        <p class="font-semibold text-ostrivan-text-primary">Found by the scan</p>
+        <div><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}" data-detail="change">${escapeHtml(row.change ?? 'modified')}</span></div>
+        ${hashLine('Previous hash', row.previousHash, 'previous', 'None: the file was new')}
+        ${hashLine('Current hash', row.currentHash, 'current', 'None: the file was deleted')}
+      </div>
+    `;
+    let now;
     if (details.loading) {
-      body = `<p class="text-sm text-ostrivan-text-secondary flex items-center gap-2">${icon('loader', 'w-4 h-4 animate-spin')} Verifying...</p>`;
+      now = `<p class="text-sm text-ostrivan-text-secondary flex items-center gap-2">${icon('loader', 'w-4 h-4 animate-spin')} Verifying...</p>`;
     } else if (details.error) {
-      body = `<p class="text-sm text-ostrivan-error break-words">${escapeHtml(details.error)}</p>`;
+      now = `<p class="text-sm text-ostrivan-error break-words" data-detail="error">${escapeHtml(details.error)}</p>`;
     } else {
       const reply = details.reply ?? {};
       const verdict = reply.verified === true
-        ? '<span class="badge badge-success">Unchanged since the last scan</span>'
+        ? '<span class="badge badge-success">Matches the last scan</span>'
         : '<span class="badge badge-error">Differs from the last scan</span>';
-      body = `
-        <div class="space-y-2 text-sm">
-          <div>${verdict}</div>
-          <p class="text-ostrivan-text-muted">Recorded hash</p>
-          <p class="font-mono text-xs text-ostrivan-text-primary break-all" data-detail="expected">${escapeHtml(reply.expected_hash)}</p>
-          <p class="text-ostrivan-text-muted">Current hash</p>
-          <p class="font-mono text-xs text-ostrivan-text-primary break-all" data-detail="actual">${escapeHtml(reply.actual_hash)}</p>
-        </div>
+      const baseline = reply.verified === true && row.change === 'modified' && reply.actual_hash === row.currentHash
+        ? '<p class="text-xs text-ostrivan-text-secondary">The scan recorded the changed content as the new baseline.</p>'
+        : '';
+      now = `
+        <div>${verdict}</div>
+        ${baseline}
+        ${hashLine('Hash recorded by the last scan', reply.expected_hash, 'expected', '-')}
+        ${hashLine('Hash of the file now', reply.actual_hash === 'error' ? '' : reply.actual_hash, 'actual', 'The file could not be read again')}
       `;
     }
     return `
-      <div class="mx-6 mt-6 p-4 rounded-lg bg-ostrivan-bg-tertiary" data-file-details>
-        <div class="flex items-center justify-between gap-4 mb-2">
-          <p class="text-sm font-mono text-ostrivan-text-primary break-all">${escapeHtml(details.path)}</p>
+      <div class="p-4 rounded-lg bg-ostrivan-bg-tertiary border border-ostrivan-border" data-file-details>
+        <div class="flex items-start justify-between gap-4 mb-3">
+          <p class="text-sm font-mono text-ostrivan-text-primary break-all min-w-0">${escapeHtml(details.path)}</p>
           <button class="btn-icon text-ostrivan-text-muted flex-shrink-0" data-action="close-details" title="Close">${icon('x', 'w-4 h-4')}</button>
         </div>
-        ${body}
+        <div class="grid grid-cols-1 md:grid-cols-2 gap-4">
+          ${found}
+          <div class="space-y-2 text-sm min-w-0" data-detail-now>
+            <p class="font-semibold text-ostrivan-text-primary">Now on disk</p>
+            ${now}
+          </div>
+        </div>
       </div>
+    `;
+  }
+
+  // The path cell takes the width the other columns leave: the folder on a
+  // small line of its own, shortened to that width after the render
+  // (fit-paths.js), and under it the file name, which is never cut; a name
+  // wider than the cell wraps. The whole path is the title.
+  renderPathCell(fullPath) {
+    const { folder, name } = pathParts(fullPath);
+    return `
+      <td class="w-full max-w-0">
+        <div class="flex items-start gap-2 min-w-0" title="${escapeHtml(fullPath)}" data-path-cell>
+          <span class="text-ostrivan-text-muted flex-shrink-0 mt-1">${icon('file', 'w-4 h-4')}</span>
+          <span class="block min-w-0 flex-1 font-mono">
+            <span class="block truncate text-xs text-ostrivan-text-muted" data-path-folder>${escapeHtml(folder)}</span>
+            <span class="block break-all text-sm text-ostrivan-text-primary" data-path-name>${escapeHtml(name)}</span>
+          </span>
+        </div>
+      </td>
     `;
   }
 
   // Hashes are cut to their first characters (the full text in the tooltip and
-  // in View Details) and the path narrows below the large width, so that all
-  // five columns fit the smallest window.
-  renderChangedRow(row) {
+  // in View Details), so that all five columns fit the smallest window.
+  renderChangedRow(row, index) {
     const hash = (value) => (value
       ? `<span class="text-xs font-mono text-ostrivan-text-muted" title="${escapeHtml(value)}">${escapeHtml(shortHash(value, 8))}</span>`
       : '<span class="text-xs text-ostrivan-text-muted">-</span>');
     return `
       <tr data-changed-file="${escapeHtml(row.fullPath)}">
-        <td>
-          <div class="flex items-center gap-2 min-w-0">
-            <span class="text-ostrivan-text-muted flex-shrink-0">${icon('file', 'w-4 h-4')}</span>
-            <span class="text-sm font-mono truncate max-w-[8rem] lg:max-w-xs" title="${escapeHtml(row.fullPath)}">${escapeHtml(shortenPath(row.fullPath, 48))}</span>
-          </div>
-        </td>
-        <td><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}">${escapeHtml(row.change)}</span></td>
-        <td>${hash(row.previousHash)}</td>
-        <td>${hash(row.currentHash)}</td>
-        <td>
-          <button class="btn-icon text-ostrivan-accent" title="View Details" data-action="view-details" data-file="${escapeHtml(row.fullPath)}">
+        ${this.renderPathCell(row.fullPath)}
+        <td class="whitespace-nowrap"><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}">${escapeHtml(row.change)}</span></td>
+        <td class="whitespace-nowrap">${hash(row.previousHash)}</td>
+        <td class="whitespace-nowrap">${hash(row.currentHash)}</td>
+        <td class="whitespace-nowrap">
+          <button class="btn-icon text-ostrivan-accent" title="View Details" data-action="view-details" data-file="${escapeHtml(row.fullPath)}" data-row="${index}">
             ${icon('externalLink', 'w-4 h-4')}
           </button>
         </td>
+      </tr>
+    `;
+  }
+
+  // The details open in a row right below the row they were asked for.
+  renderDetailsRow(details) {
+    return `
+      <tr data-file-details-row>
+        <td colspan="5" class="max-w-0">${this.renderFileDetails(details)}</td>
       </tr>
     `;
   }
@@ -297,7 +355,9 @@ export class IntegrityCheckView {
     } else if (rows.length === 0) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
     } else {
-      body = rows.map((row) => this.renderChangedRow(row)).join('');
+      const details = state.fileDetails;
+      const openAt = details ? detailsRowIndex(rows, details) : -1;
+      body = rows.map((row, i) => this.renderChangedRow(row, i) + (i === openAt ? this.renderDetailsRow(details) : '')).join('');
     }
     const note = cut.map((path) => `
       <p class="text-xs text-ostrivan-warning mt-3">Only the first changed files of ${escapeHtml(shortenPath(path, 40))} are listed; the scan found more.</p>
@@ -307,7 +367,6 @@ export class IntegrityCheckView {
         <div class="px-6 py-4 border-b border-ostrivan-border">
           <h2 class="text-lg font-semibold">Modified Files</h2>
         </div>
-        ${this.renderFileDetails(state.fileDetails)}
         <div class="p-6">
           <div class="table-container">
             <table class="table">

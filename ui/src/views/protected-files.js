@@ -3,6 +3,8 @@
 import { icon } from '../icons.js';
 import { countOf, escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
+import { renderFeedback } from './action-feedback.js';
+import { renderExclusionsNote } from './exclusions-note.js';
 import { neverScanned } from '../overall-status.js';
 
 // A directory never scanned has nothing verified, so it gets a neutral badge
@@ -40,6 +42,9 @@ export class ProtectedFilesView {
             <span>Add Path</span>
           </button>
         </div>
+        ${renderFeedback(state, 'add-path', undefined, 'justify-end')}
+        ${renderFeedback(state, 'remove-path', undefined, 'justify-end')}
+        ${renderExclusionsNote(state.excludePatterns)}
         ${paths.length === 0 ? this.renderEmptyState() : this.renderPathList(paths, state)}
       </div>
     `;
@@ -123,6 +128,7 @@ export class ProtectedFilesView {
             <span>Remove</span>
           </button>
         </div>
+        ${renderFeedback(state, 'scan-path', record?.id, 'mt-3')}
         ${tree}
       </div>
     `;

@@ -1,8 +1,27 @@
-// Switches bound to the page's settings object, the scan-interval choice (stored
-// natively), the fixed hash algorithm, the About card and a Danger Zone whose
-// buttons do nothing.
+// Switches bound to the page's settings object, the scan-interval choice, the
+// fixed hash algorithm, the exclusion patterns the scans apply, the About card
+// and the Danger Zone. A control this program has nothing behind (no timer, no
+// watcher, no notification, no reset) is drawn disabled with a line that says so,
+// rather than as a switch that moves and changes nothing.
 import { icon } from '../icons.js';
 import { escapeHtml } from '../format.js';
+import { renderFeedback } from './action-feedback.js';
+
+export const NOT_ACTIVE = 'Not active in this version';
+
+// Why each inert control does nothing, after NOT_ACTIVE.
+export const INERT_REASONS = {
+  autoScan: 'scans run only when you start one.',
+  scanInterval: 'no scan runs on a schedule.',
+  realtimeMonitoring: 'no file-system watcher runs.',
+  strictMode: 'a change is found by its content hash alone.',
+  notificationsEnabled: 'no notifications are shown.',
+  alertOnViolation: 'no notifications are shown.',
+};
+
+export function isInert(key) {
+  return Object.hasOwn(INERT_REASONS, key);
+}
 
 // `onUnlessFalse` switches count an absent key as on.
 export const SWITCHES = {
@@ -44,7 +63,8 @@ export class SettingsView {
   }
 
   render() {
-    const settings = this.store.getState().settings ?? {};
+    const state = this.store.getState();
+    const settings = state.settings ?? {};
     return `
       <div class="space-y-6">
         <div>
@@ -53,9 +73,9 @@ export class SettingsView {
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2 space-y-6">
-            ${this.renderScanSettings(settings)}
-            ${this.renderSecuritySettings(settings)}
-            ${this.renderNotificationSettings(settings)}
+            ${this.renderScanSettings(settings, state)}
+            ${this.renderSecuritySettings(settings, state)}
+            ${this.renderNotificationSettings(settings, state)}
           </div>
           <div class="space-y-6">
             ${this.renderAboutCard()}
@@ -80,22 +100,55 @@ export class SettingsView {
     `;
   }
 
-  renderSwitch(settings, key) {
+  inertNote(key) {
+    return `<p class="text-xs text-ostrivan-text-muted mt-1" data-inert-note="${key}">${NOT_ACTIVE}: ${INERT_REASONS[key]}</p>`;
+  }
+
+  renderSwitch(settings, key, state = this.store.getState()) {
     const entry = SWITCHES[key];
+    const inert = isInert(key);
+    const on = isSwitchOn(settings, key);
+    const control = inert
+      ? `<button class="toggle${on ? ' active' : ''} opacity-50 cursor-not-allowed" data-toggle="${key}" disabled aria-disabled="true" title="${NOT_ACTIVE}">`
+      : `<button class="toggle${on ? ' active' : ''}" data-toggle="${key}" aria-pressed="${on}">`;
+    const note = inert
+      ? this.inertNote(key)
+      : '<p class="text-xs text-ostrivan-text-muted mt-1">Kept until the window is closed: every start of the program verifies the chain.</p>';
     return `
-      <div class="flex items-center justify-between gap-4">
-        <div>
+      <div class="flex items-center justify-between gap-4" data-setting="${key}">
+        <div class="min-w-0">
           <p class="font-medium text-ostrivan-text-primary">${entry.title}</p>
           <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+          ${note}
+          ${renderFeedback(state, 'toggle', key, 'mt-1')}
         </div>
-        <button class="toggle${isSwitchOn(settings, key) ? ' active' : ''}" data-toggle="${key}">
+        ${control}
           <span class="toggle-knob"></span>
         </button>
       </div>
     `;
   }
 
-  renderScanSettings(settings) {
+  renderExclusions(state) {
+    const patterns = state.excludePatterns;
+    let list;
+    if (!Array.isArray(patterns)) {
+      list = '<p class="text-sm text-ostrivan-text-secondary">The exclusion patterns could not be read.</p>';
+    } else if (patterns.length === 0) {
+      list = '<p class="text-sm text-ostrivan-text-secondary">None: every file is scanned.</p>';
+    } else {
+      list = `<ul class="flex flex-wrap gap-2">${patterns.map((p) => `<li class="badge bg-ostrivan-bg-hover text-ostrivan-text-primary font-mono" data-exclude-pattern>${escapeHtml(p)}</li>`).join('')}</ul>`;
+    }
+    return `
+      <div data-exclusions>
+        <p class="block font-medium text-ostrivan-text-primary mb-2">Excluded from scans</p>
+        ${list}
+        <p class="text-xs text-ostrivan-text-muted mt-2">A path that ends with the rest of a pattern starting with * (such as *.log), or that contains any other pattern (such as .git), is not scanned, hashed or counted. Files larger than 100 MiB are left out too.</p>
+      </div>
+    `;
+  }
+
+  renderScanSettings(settings, state = this.store.getState()) {
     const options = intervalOptions(settings.scanInterval).map(
       (o) => `<option value="${o.value}"${settings.scanInterval === o.value ? ' selected' : ''}>${escapeHtml(o.label)}</option>`,
     ).join('');
@@ -103,10 +156,11 @@ export class SettingsView {
       'refresh',
       'Scan Settings',
       `
-        ${this.renderSwitch(settings, 'autoScan')}
-        <div>
-          <label class="block font-medium text-ostrivan-text-primary mb-2">Scan Interval</label>
-          <select class="input" data-change="scan-interval">${options}</select>
+        ${this.renderSwitch(settings, 'autoScan', state)}
+        <div data-setting="scanInterval">
+          <label class="block font-medium text-ostrivan-text-primary mb-2" for="scan-interval">Scan Interval</label>
+          <select id="scan-interval" class="input opacity-50 cursor-not-allowed" disabled aria-disabled="true" title="${NOT_ACTIVE}">${options}</select>
+          ${this.inertNote('scanInterval')}
         </div>
         <div>
           <label class="block font-medium text-ostrivan-text-primary mb-2">Hash Algorithm</label>
@@ -116,23 +170,24 @@ export class SettingsView {
           </div>
           <p class="text-xs text-ostrivan-text-muted mt-1">Hash algorithm cannot be changed to maintain baseline compatibility</p>
         </div>
+        ${this.renderExclusions(state)}
       `,
     );
   }
 
-  renderSecuritySettings(settings) {
+  renderSecuritySettings(settings, state = this.store.getState()) {
     return this.renderCard(
       'shield',
       'Security Settings',
-      ['realtimeMonitoring', 'strictMode', 'verifyChainOnStartup'].map((k) => this.renderSwitch(settings, k)).join(''),
+      ['realtimeMonitoring', 'strictMode', 'verifyChainOnStartup'].map((k) => this.renderSwitch(settings, k, state)).join(''),
     );
   }
 
-  renderNotificationSettings(settings) {
+  renderNotificationSettings(settings, state = this.store.getState()) {
     return this.renderCard(
       'info',
       'Notifications',
-      ['notificationsEnabled', 'alertOnViolation'].map((k) => this.renderSwitch(settings, k)).join(''),
+      ['notificationsEnabled', 'alertOnViolation'].map((k) => this.renderSwitch(settings, k, state)).join(''),
     );
   }
 
@@ -174,12 +229,14 @@ export class SettingsView {
           <div>
             <p class="font-medium text-ostrivan-text-primary">Reset Baseline</p>
             <p class="text-sm text-ostrivan-text-secondary mb-3">Clear all file hashes and create a new baseline. This cannot be undone.</p>
-            <button class="btn btn-danger w-full">Reset Baseline</button>
+            <button class="btn btn-danger w-full opacity-50 cursor-not-allowed" disabled aria-disabled="true" title="${NOT_ACTIVE}">Reset Baseline</button>
+            <p class="text-xs text-ostrivan-text-muted mt-2" data-inert-note="resetBaseline">${NOT_ACTIVE}: nothing is reset.</p>
           </div>
           <div class="pt-4 border-t border-ostrivan-border">
             <p class="font-medium text-ostrivan-text-primary">Clear Event Chain</p>
             <p class="text-sm text-ostrivan-text-secondary mb-3">Remove all events from the audit log. This cannot be undone.</p>
-            <button class="btn btn-danger w-full">Clear Events</button>
+            <button class="btn btn-danger w-full opacity-50 cursor-not-allowed" disabled aria-disabled="true" title="${NOT_ACTIVE}">Clear Events</button>
+            <p class="text-xs text-ostrivan-text-muted mt-2" data-inert-note="clearEvents">${NOT_ACTIVE}: nothing is removed from the audit log.</p>
           </div>
         </div>
       </div>

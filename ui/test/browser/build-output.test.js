@@ -1,6 +1,5 @@
 // The built page is what the program embeds: exactly three files, the document
-// naming the other two in the required order, nothing that needs the network
-// besides the web-fonts links.
+// naming the other two in the required order, nothing from any other origin.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadAssets } from '../support/static-server.js';
@@ -18,7 +17,7 @@ test('dist holds the document, one hashed script module and one hashed styleshee
   for (const [key, bytes] of assets) assert.ok(/^[\x00-\x7f]*$/.test(bytes.toString('latin1')), `${key} is ASCII`);
 });
 
-test('the document carries its policy, fonts, script and stylesheet in order', () => {
+test('the document carries its policy, script and stylesheet in order', () => {
   const keys = [...assets.keys()];
   const js = keys.find((k) => k.endsWith('.js'));
   const css = keys.find((k) => k.endsWith('.css'));
@@ -27,11 +26,8 @@ test('the document carries its policy, fonts, script and stylesheet in order', (
     '<html lang="en" class="dark">',
     '<meta charset="UTF-8"',
     '<meta name="viewport" content="width=device-width, initial-scale=1.0"',
-    `<meta http-equiv="Content-Security-Policy" content="default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; font-src 'self' https://fonts.gstatic.com; img-src 'self' data:;"`,
+    `<meta http-equiv="Content-Security-Policy" content="default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:;"`,
     '<title>Ostrivan Halvek</title>',
-    '<link rel="preconnect" href="https://fonts.googleapis.com"',
-    '<link rel="preconnect" href="https://fonts.gstatic.com" crossorigin',
-    'href="https://fonts.googleapis.com/css2?family=Inter:wght@400;500;600;700&amp;family=JetBrains+Mono:wght@400;500&amp;display=swap" rel="stylesheet"',
     `<script type="module" crossorigin src="${js}"></script>`,
     `<link rel="stylesheet" crossorigin href="${css}">`,
     '<body class="bg-ostrivan-bg-primary text-ostrivan-text-primary antialiased">',
@@ -43,4 +39,15 @@ test('the document carries its policy, fonts, script and stylesheet in order', (
     assert.ok(found >= 0, `missing or out of order: ${piece}`);
     at = found + piece.length;
   }
+});
+
+test('nothing in the built page names another origin', () => {
+  // Fonts come from the system; a security tool that phones a web service at
+  // every start would tell it when and from where it runs.
+  for (const [key, bytes] of assets) {
+    const text = bytes.toString('utf8');
+    assert.doesNotMatch(text, /https?:\/\/(?!www\.w3\.org\/)/, `${key} names a web address`);
+    assert.doesNotMatch(text, /@import|url\(\s*['"]?\/\//, `${key} loads a style from elsewhere`);
+  }
+  assert.doesNotMatch(html, /rel="preconnect"|fonts\.g/);
 });

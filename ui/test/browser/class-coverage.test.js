@@ -8,6 +8,7 @@ import { DIST_DIR } from '../support/paths.js';
 import { classTokens, hasRuleFor } from '../support/class-coverage.js';
 import { Store } from '../../src/store.js';
 import { App } from '../../src/app.js';
+import { joinPath } from '../../src/format.js';
 
 const assets = loadAssets(DIST_DIR);
 const css = [...assets].find(([k]) => k.endsWith('.css'))[1].toString('utf8');
@@ -36,23 +37,36 @@ const TREE = {
 const EVENTS = ['info', 'warning', 'error', 'critical'].map((severity, i) => ({
   id: `e${i}`, sequence: i, timestamp: '2026-01-01T00:00:00Z', event_type: 'scancompleted', severity, message: 'm', has_signature: i % 2 === 0,
 }));
+// A feedback line in one state beside every control that can show one.
+const FEEDBACK_ACTIONS = ['scan', 'quick-scan', 'quick-add-path', 'quick-export-report', 'quick-verify-chain', 'add-path',
+  'remove-path', 'verify-chain', 'export-events', 'scan-path:1', 'toggle:verifyChainOnStartup'];
+const feedback = (state) => Object.fromEntries(['dashboard', 'files', 'integrity', 'events', 'settings']
+  .flatMap((view) => FEEDBACK_ACTIONS.map((action) => [`${view}:${action}`, { state, text: 't' }])));
+const DETAILS_PATH = joinPath(RECORDS[0].path, 'modified.txt');
+
 // The states beyond the four statuses: a session with a scan, an open tree,
 // details, loaded events and shown failures, and the waiting forms of each.
 const EXTRAS = [
   {},
   {
     scanResults: RESULTS, fileTree: { pathId: '1', root: TREE, expanded: { 0: true }, shown: {}, loading: false, error: null },
-    fileDetails: { path: 'p', loading: false, reply: { verified: false, expected_hash: HASH, actual_hash: HASH }, error: null },
+    fileDetails: { path: DETAILS_PATH, index: 0, row: { change: 'modified', previousHash: HASH, currentHash: HASH }, loading: false, reply: { verified: false, expected_hash: HASH, actual_hash: HASH }, error: null },
     events: EVENTS, eventsTotal: 9, eventFilter: 'scans', notice: { text: 'x' }, initError: 'y', scanningPathIds: ['2'],
+    feedback: feedback('running'), excludePatterns: ['*.tmp'],
   },
   {
-    scanResults: [], fileTree: { pathId: '1', root: null, loading: true }, fileDetails: { path: 'p', loading: true },
-    events: EVENTS, eventsTotal: 4, settings: { scanInterval: 60 },
+    scanResults: RESULTS, fileTree: { pathId: '1', root: null, loading: true }, fileDetails: { path: DETAILS_PATH, index: 0, row: {}, loading: true },
+    events: EVENTS, eventsTotal: 4, settings: { scanInterval: 60 }, feedback: feedback('done'), excludePatterns: [],
   },
   {
-    fileTree: { pathId: '1', root: null, loading: false, error: 'e' }, fileDetails: { path: 'p', loading: false, error: 'e' },
+    scanResults: RESULTS, fileTree: { pathId: '1', root: null, loading: false, error: 'e' }, fileDetails: { path: DETAILS_PATH, loading: false, error: 'e' },
+    feedback: feedback('failed'),
   },
-  { fileDetails: { path: 'p', loading: false, reply: { verified: true, expected_hash: HASH, actual_hash: HASH }, error: null } },
+  { scanResults: [], fileDetails: { path: 'p', loading: false, reply: { verified: true, expected_hash: HASH, actual_hash: HASH }, error: null } },
+  {
+    scanResults: RESULTS,
+    fileDetails: { path: DETAILS_PATH, index: 0, row: { change: 'modified', previousHash: HASH, currentHash: HASH }, loading: false, reply: { verified: true, expected_hash: HASH, actual_hash: HASH }, error: null },
+  },
 ];
 
 function allMarkup() {

@@ -109,8 +109,9 @@ test('in mock mode the controls act on the samples, and the inert ones send noth
   assert.equal(await page.locator('[data-event-id]').count(), 1);
   assert.equal(await page.locator('input[placeholder="Search events..."]').inputValue(), 'MyApp', 'typing survives the re-renders');
   await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
-  await page.locator('button', { hasText: 'Reset Baseline' }).last().click();
-  await page.locator('button', { hasText: 'Clear Events' }).click();
+  // Not active in this version: disabled, so a click reaches nothing.
+  assert.equal(await page.locator('button', { hasText: 'Reset Baseline' }).last().isDisabled(), true);
+  assert.equal(await page.locator('button', { hasText: 'Clear Events' }).isDisabled(), true);
   await page.waitForTimeout(100);
   assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'get_protected_paths', 'get_events', 'get_file_tree', 'export_report']);
   assert.deepEqual(text(lines, 'warning').filter((w) => w.startsWith('Unknown action:')), []);
@@ -124,21 +125,20 @@ test('actions in mock mode', async () => {
   await page.waitForFunction(() => document.querySelector('.sidebar').textContent.includes('All Systems Secure'));
   await page.locator('button[title="Add Path"]').click();
   await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
-  const strict = page.locator('[data-toggle="strictMode"]');
-  assert.equal(await strict.getAttribute('class'), 'toggle');
-  await strict.click();
-  assert.equal(await page.locator('[data-toggle="strictMode"]').getAttribute('class'), 'toggle active');
-  await page.locator('select[data-change="scan-interval"]').selectOption('900');
+  const startup = page.locator('[data-toggle="verifyChainOnStartup"]');
+  assert.equal(await startup.getAttribute('class'), 'toggle active');
+  await startup.click();
+  assert.equal(await page.locator('[data-toggle="verifyChainOnStartup"]').getAttribute('class'), 'toggle', 'off at the first click');
+  assert.equal(await page.locator('[data-toggle="strictMode"]').isDisabled(), true);
+  assert.equal(await page.locator('#scan-interval').isDisabled(), true);
   await page.waitForTimeout(100);
-  assert.equal(await page.locator('select[data-change="scan-interval"]').inputValue(), '900', 'the choice stays after the re-render');
   const calls = text(lines, 'warning').filter((w) => w.includes('Mock call:')).map((w) => w.replace(/^.*Mock call: (\w+).*$/, '$1'));
   assert.deepEqual(calls, [
     'initialize', 'verify_event_chain', 'get_events',
     'scan_integrity', 'get_protected_paths', 'get_events',
     'select_directory',
-    'update_settings', 'get_events', 'update_settings', 'get_events',
   ]);
-  assert.deepEqual(text(lines, 'error').filter((e) => !e.startsWith('Failed to load resource')), []);
+  assert.deepEqual(text(lines, 'error'), []);
   await page.close();
 });
 
@@ -169,8 +169,8 @@ test('the look: palette, sidebar, switches, grids and fonts', async () => {
     return values;
   });
   assert.deepEqual(probe, ['rgb(99, 102, 241)', 'rgb(99, 102, 241)', '"JetBrains Mono", Consolas, monospace']);
-  // With the web-fonts service unreachable, both families must still resolve
-  // to installed fonts: text set in them measures differently from text in a
+  // The page loads no fonts of its own, so both families must resolve to
+  // installed fonts: text set in them measures differently from text in a
   // family that exists nowhere (which falls back to the default font).
   const widths = await page.evaluate(() => {
     const ctx = document.createElement('canvas').getContext('2d');

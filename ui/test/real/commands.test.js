@@ -73,7 +73,7 @@ const go = async (entry) => {
   await page.locator('.sidebar-item', { hasText: entry }).click();
   await page.waitForFunction((e) => document.querySelector('.sidebar-item.active')?.textContent.includes(e), entry);
 };
-const ownErrors = () => lines.filter((l) => (l.type === 'error' && !l.text.startsWith('Failed to load resource')) || l.type === 'pageerror');
+const ownErrors = () => lines.filter((l) => l.type === 'error' || l.type === 'pageerror');
 const readData = (name) => JSON.parse(fs.readFileSync(path.join(server.dataDir, name), 'utf8'));
 const storedEvents = () => {
   const chain = readData('event_chain.json');
@@ -185,7 +185,7 @@ test('after a change and a rescan the Integrity Check lists exactly the changed 
   await page.waitForSelector('[data-detail="actual"]');
   assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'verify_file').map((c) => c.args)), [{ filePath: path.join(watched, 'a.txt') }]);
   assert.equal(await page.locator('[data-detail="actual"]').textContent(), sha256('changed behind our back'));
-  assert.ok((await mainText()).includes('Unchanged since the last scan'), 'the rescan recorded the new content');
+  assert.ok((await mainText()).includes('Matches the last scan'), 'the rescan recorded the new content');
 
   await go('Dashboard');
   const row = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
@@ -253,35 +253,22 @@ test('the Event Log lists the real events and the real chain length; filters, se
   assert.deepEqual(ownErrors(), []);
 });
 
-test('the interval choice is stored and shown from the native value', { skip }, async () => {
-  await go('Settings');
-  const select = page.locator('select[data-change="scan-interval"]');
-  assert.equal(await select.inputValue(), String(readData('settings.json').scan_interval_minutes * 60));
-  await select.selectOption('21600');
-  await eventually(() => readData('settings.json').scan_interval_minutes === 360, 'scan_interval_minutes in settings.json');
-  await page.reload();
-  await page.waitForSelector('.sidebar');
-  assert.equal(await page.locator('select[data-change="scan-interval"]').inputValue(), '21600');
-});
-
-test('a toggle is stored in settings.json with the other keys unchanged', { skip }, async () => {
+test('the interval and the switches with no effect are disabled; no setting is sent', { skip }, async () => {
   await go('Settings');
   await settled();
   const before = readData('settings.json');
+  const select = page.locator('#scan-interval');
+  assert.equal(await select.inputValue(), String(before.scan_interval_minutes * 60), 'shown from the native value');
+  assert.equal(await select.isDisabled(), true);
   const autoScan = page.locator('[data-toggle="autoScan"]');
-  const wasOn = (await autoScan.getAttribute('class')).includes('active');
-  assert.equal(wasOn, before.auto_scan, 'the switch shows the native value');
-  await autoScan.click();
-  const after = await eventually(() => {
-    const now = readData('settings.json');
-    return now.auto_scan !== before.auto_scan && now;
-  }, 'auto_scan in settings.json');
-  assert.deepEqual(after, { ...before, auto_scan: !before.auto_scan });
-
-  await page.locator('[data-toggle="strictMode"]').click();
-  await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'update_settings').length === 2);
-  await settled();
-  assert.deepEqual(readData('settings.json'), after, 'a page-only switch changes no native key');
+  assert.equal((await autoScan.getAttribute('class')).includes('active'), before.auto_scan, 'the switch shows the native value');
+  assert.equal(await autoScan.isDisabled(), true);
+  const sent = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'update_settings').length);
+  const updates = await sent();
+  await page.locator('[data-toggle="verifyChainOnStartup"]').click();
+  await page.waitForSelector('[data-feedback="settings:toggle:verifyChainOnStartup"]');
+  assert.equal(await sent(), updates, 'a page-only switch sends nothing');
+  assert.deepEqual(readData('settings.json'), before);
   assert.deepEqual(ownErrors(), []);
 });
 

@@ -243,17 +243,20 @@ test('a chain edited on disk while running, then verified: failed with its time,
 
   await go('Dashboard');
   await page.evaluate(() => {
-    // Records the button's words at every render, to see the feedback while it ran.
-    window.__verifyButton = [];
+    // Records the line beside the button at every render, to see the feedback while it ran.
+    window.__verifyFeedback = [];
     new MutationObserver(() => {
-      const b = document.querySelector('main [data-action="verify-chain"]');
-      if (b && window.__verifyButton.at(-1) !== b.innerText.trim()) window.__verifyButton.push(b.innerText.trim());
+      const line = document.querySelector('[data-feedback="dashboard:quick-verify-chain"]');
+      const seen = line && `${line.dataset.feedbackState} ${line.innerText.trim()}`;
+      if (seen && window.__verifyFeedback.at(-1) !== seen) window.__verifyFeedback.push(seen);
     }).observe(document.getElementById('app'), { subtree: true, childList: true });
   });
   await page.locator('main button', { hasText: 'Verify Event Chain' }).click();
   await page.waitForFunction(() => document.querySelector('[data-dashboard-chain]').innerText.includes('Chain Integrity Alert'));
   await settled();
-  assert.deepEqual(await page.evaluate(() => window.__verifyButton), ['Verifying...', 'Verify Event Chain']);
+  const feedback = await page.evaluate(() => window.__verifyFeedback);
+  assert.equal(feedback[0], 'running Verifying the event chain...');
+  assert.match(feedback.at(-1), new RegExp(`^failed Chain verification FAILED at \\d\\d:\\d\\d.*#${edited.sequence}`));
   const card = await page.locator('[data-dashboard-chain]').innerText();
   assert.match(card, new RegExp(`Failed just now - first invalid event #${edited.sequence}`));
 

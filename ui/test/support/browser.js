@@ -31,8 +31,8 @@ export async function launchBrowser() {
       '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
     ],
   });
-  // The web-fonts hosts are unreachable here; refuse them at once so the page
-  // falls back to the locally installed families without waiting.
+  // Nothing but loopback is reachable here; a request elsewhere fails at once
+  // instead of waiting for a time-out.
   await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
   return {
     context,

@@ -6,9 +6,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import crypto from 'node:crypto';
 
-export const FONT_CSS_ORIGIN = 'https://fonts.googleapis.com';
-export const FONT_FILE_ORIGIN = 'https://fonts.gstatic.com';
-
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
@@ -38,8 +35,8 @@ export function contentSecurityPolicy(assets) {
   return [
     `default-src 'self'`,
     `script-src 'self' ${scriptDigest(assets)}`,
-    `style-src 'self' 'unsafe-inline' ${FONT_CSS_ORIGIN}`,
-    `font-src 'self' ${FONT_FILE_ORIGIN}`,
+    `style-src 'self' 'unsafe-inline'`,
+    `font-src 'self'`,
     `img-src 'self' data:`,
     `connect-src 'self'`,
   ].join('; ');

@@ -273,9 +273,13 @@ test('View Files opens the tree, expands on demand; View Details shows verify_fi
   await app.handleAction('close-tree');
   assert.equal(store.getState().fileTree, null);
 
-  await app.handleAction('view-details', { file: '/d/a' });
-  assert.deepEqual(store.getState().fileDetails, { path: '/d/a', loading: false, reply, error: null });
+  store.setState({ scanResults: [{ path_id: 'p', path: '/d', changed_files: [{ path: 'a', change: 'modified', previous_hash: 'aa', current_hash: 'bb' }] }] });
+  await app.handleAction('view-details', { file: '/d/a', row: '0' });
+  assert.deepEqual(store.getState().fileDetails, {
+    path: '/d/a', index: 0, row: { change: 'modified', previousHash: 'aa', currentHash: 'bb' }, loading: false, reply, error: null,
+  });
   await app.handleAction('view-details', { file: '/d/gone' });
+  assert.equal(store.getState().fileDetails.row, null, 'no row of the last scan names it');
   assert.equal(store.getState().fileDetails.error, 'IO error: No such file or directory');
 });
 
@@ -287,50 +291,43 @@ test('unknown actions only warn', async (t) => {
   assert.deepEqual(log.warn.mock.calls.map((c) => c.arguments), [['Unknown action:', 'no-such-action']]);
 });
 
-test('a toggle flips the key at once and sends all eight native keys', async (t) => {
+test('only the switch with an effect flips; the others and the interval store nothing', async (t) => {
   quiet(t);
   const { app, store, calls } = setup({ initialize: { state: { settings: NATIVE_SETTINGS } } });
   await app.initializeApp();
   calls.length = 0;
-  app.handleToggle('autoScan');
-  assert.equal(store.getState().settings.autoScan, false, 'the switch moves before the reply');
-  app.handleToggle('strictMode');
-  assert.equal(store.getState().settings.strictMode, true, 'an absent key becomes true');
+  const before = store.getState().settings;
+  for (const key of ['autoScan', 'realtimeMonitoring', 'strictMode', 'notificationsEnabled', 'alertOnViolation']) app.handleToggle(key, `settings:toggle:${key}`);
+  assert.equal(store.getState().settings, before, 'a disabled switch never moves');
+  // "Verify Chain on Startup" shows on while its key is absent: the first click turns it off.
+  app.handleToggle('verifyChainOnStartup', 'settings:toggle:verifyChainOnStartup');
+  assert.equal(store.getState().settings.verifyChainOnStartup, false);
   await new Promise((resolve) => setImmediate(resolve));
-  const updates = calls.filter((c) => c[0] === 'update_settings');
-  assert.equal(updates.length, 2);
-  assert.deepEqual(updates[1][1], { settings: { ...NATIVE_SETTINGS, auto_scan: false } });
-});
-
-test('the interval choice is stored in minutes and shown from the native value', async (t) => {
-  quiet(t);
-  const { app, store, calls } = setup({ initialize: { state: { settings: { ...NATIVE_SETTINGS, scan_interval_minutes: 360 } } } });
-  await app.initializeApp();
-  assert.equal(store.getState().settings.scanInterval, 21600);
-  await app.handleChange('scan-interval', '900');
-  assert.equal(store.getState().settings.scanInterval, 900);
-  assert.deepEqual(calls.find((c) => c[0] === 'update_settings')[1], { settings: { ...NATIVE_SETTINGS, scan_interval_minutes: 15 } });
-});
-
-test('a refused setting keeps the new position and is shown', async (t) => {
-  const log = quiet(t);
-  const text = 'invalid args `settings` for command `update_settings`: missing field `auto_scan`';
-  const { app, store } = setup({ update_settings: () => { throw text; } });
-  app.nativeSettings = { ...NATIVE_SETTINGS };
-  app.handleToggle('verifyChainOnStartup');
-  await new Promise((resolve) => setImmediate(resolve));
+  app.handleToggle('verifyChainOnStartup', 'settings:toggle:verifyChainOnStartup');
   assert.equal(store.getState().settings.verifyChainOnStartup, true);
-  assert.deepEqual(log.error.mock.calls.at(-1).arguments, ['Failed to save settings:', text]);
-  assert.equal(store.getState().notice.text, `Settings were not saved: ${text}`);
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(calls, [], 'a page-only switch sends no update_settings and records no event');
+  assert.deepEqual(store.getState().feedback['settings:toggle:verifyChainOnStartup'], { state: 'done', text: 'On until the window is closed' });
 });
 
-test('a toggle without a native record fetches it instead of inventing values', async (t) => {
+test('a page change to a native key sends all eight keys; a refusal comes back to the caller', async (t) => {
+  const log = quiet(t);
+  const text = 'IO error: read-only';
+  const { app, store, calls } = setup({ update_settings: () => { throw text; } });
+  app.nativeSettings = { ...NATIVE_SETTINGS, auto_scan: false };
+  const sent = app.saveSettings({ ...store.getState().settings });
+  await assert.rejects(sent, (e) => e === text);
+  assert.deepEqual(calls[0], ['update_settings', { settings: { ...NATIVE_SETTINGS, auto_scan: true } }]);
+  assert.deepEqual(log.error.mock.calls.map((c) => c.arguments[0]), ['[Ostrivan Halvek API] Command failed: update_settings']);
+});
+
+test('a page-only switch without a native record fetches it and sends nothing', async (t) => {
   quiet(t);
-  const { app, calls } = setup({ get_settings: NATIVE_SETTINGS });
-  app.handleToggle('notificationsEnabled');
+  const { app, store, calls } = setup({ get_settings: NATIVE_SETTINGS });
+  app.handleToggle('verifyChainOnStartup', 'settings:toggle:verifyChainOnStartup');
   await new Promise((resolve) => setTimeout(resolve, 5));
-  assert.deepEqual(calls.map((c) => c[0]).slice(0, 2), ['get_settings', 'update_settings']);
-  assert.deepEqual(calls[1][1].settings, { ...NATIVE_SETTINGS, notify_on_scan_complete: false });
+  assert.deepEqual(calls.map((c) => c[0]), ['get_settings']);
+  assert.equal(store.getState().settings.verifyChainOnStartup, false);
 });
 
 test('a document without the root element stops start-up before any command', async (t) => {

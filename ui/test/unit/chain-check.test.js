@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chainCheckFrom, clockTime, isEventInvalid, whenChecked } from '../../src/chain-check.js';
+import { chainCheckFrom, checkClockTime, isEventInvalid, whenChecked } from '../../src/chain-check.js';
 import { chainTimeLine } from '../../src/views/chain-states.js';
 import { eventMessageText, formatEventType } from '../../src/event-kinds.js';
 
@@ -38,8 +38,8 @@ test('the events marked invalid: by the ids the verification names, else by the 
 
 test('the chain line says when the shown outcome was reached', () => {
   const now = Date.parse(AT) + 3 * 60 * 1000;
-  const clock = clockTime(AT);
-  assert.match(clock, /^\d\d:\d\d$/, 'the 24-hour clock');
+  const clock = checkClockTime(AT);
+  assert.match(clock, /^\d\d:\d\d/, 'hours and minutes');
   const later = { ...chainCheckFrom({ valid: true, errors: [] }, AT), atStart: false };
   const cases = [
     [{ chainStatus: 'valid', chainCheck: chainCheckFrom({ valid: true, errors: [] }, AT, true) }, `Verified at start, ${clock}`],

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { newestScanTime, neverScanned, overallStatus } from '../../src/overall-status.js';
+import { scanPathFeedback } from '../../src/feedback.js';
 import { changedFileRows, fileStatusFromScan, isBaselineScan, markBaselines, scanOverview } from '../../src/scan-results.js';
 
 const T1 = '2026-03-01T10:00:00Z';
@@ -92,4 +93,10 @@ test('a baseline is no change: the overview counts it as recorded, the table and
   assert.deepEqual(changedFileRows([base, rescan]).map((r) => r.relativePath), ['y']);
   assert.equal(fileStatusFromScan([base], 'a', 'x'), null, 'nothing was checked');
   assert.equal(fileStatusFromScan([rescan], 'b', 'y'), 'modified');
+});
+
+test('Scan Now on a folder for the first time says it recorded a baseline', () => {
+  const first = { ...reply('a', { total_files: 30, new_files: 30 }), baseline: true };
+  assert.deepEqual(scanPathFeedback(first, '14:02'), { state: 'done', text: 'Scan finished at 14:02: baseline recorded, 30 files' });
+  assert.deepEqual(scanPathFeedback(reply('a', { total_files: 3, verified_files: 3 }), '14:02'), { state: 'done', text: 'Scan finished at 14:02: verified' });
 });

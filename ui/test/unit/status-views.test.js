@@ -146,6 +146,6 @@ test('the chain card says when it was verified; a failed check marks the event i
   assert.match(dash, /Event Chain Verified Verified at start, \d\d:\d\d/);
   assert.ok(!new EventLogView(ok).render().includes('data-event-invalid'));
 
-  const busy = new DashboardView(storeWith({ chainStatus: 'verifying' })).render();
-  assert.match(busy, /data-action="verify-chain" disabled>\s*<svg class="w-4 h-4 animate-spin"[\s\S]*?<span>Verifying\.\.\.<\/span>/);
+  const busy = textOf(new DashboardView(storeWith({ chainStatus: 'verifying', chainCheck: atStart })).render());
+  assert.match(busy, /Verifying Event Chain Checking the hash and link of every event/);
 });

@@ -24,6 +24,8 @@ test('initial state', () => {
     scanningPathIds: [],
     fileTree: null,
     fileDetails: null,
+    feedback: {},
+    excludePatterns: null,
     settings: { autoScan: true, scanInterval: 3600, notificationsEnabled: true, theme: 'dark' },
   });
 });

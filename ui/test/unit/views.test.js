@@ -278,15 +278,40 @@ test('the integrity check shows the last scan of this session, or that there is 
   assert.ok(clean.includes('The last scan found no changed files'));
 });
 
-test('View Details shows the verify_file answer or its failure', () => {
-  const reply = { path: '/srv/data/sub/a.txt', verified: false, expected_hash: HASH_1, actual_hash: HASH_2 };
-  const html = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: { path: reply.path, loading: false, reply, error: null } })).render();
-  assert.ok(html.includes(`data-detail="expected">${HASH_1}</p>`) && html.includes(`data-detail="actual">${HASH_2}</p>`));
-  assert.ok(html.includes('Differs from the last scan'));
-  const same = new IntegrityCheckView(storeWith({ fileDetails: { path: 'x', loading: false, reply: { ...reply, verified: true }, error: null } })).render();
-  assert.ok(same.includes('Unchanged since the last scan'));
-  const failed = new IntegrityCheckView(storeWith({ fileDetails: { path: 'x', loading: false, reply: null, error: 'IO error: <gone>' } })).render();
-  assert.ok(failed.includes('IO error: &lt;gone&gt;'));
+test('View Details opens below its row with the change the scan found beside the verify_file answer', () => {
+  const reply = { path: '/srv/data/sub/a.txt', verified: true, expected_hash: HASH_2, actual_hash: HASH_2 };
+  const row = { change: 'modified', previousHash: HASH_1, currentHash: HASH_2 };
+  const details = (more) => ({ path: reply.path, index: 0, row, loading: false, reply: null, error: null, ...more });
+  const html = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: details({ reply }) })).render();
+  const rows = [...html.matchAll(/<tr (data-[\w-]+)/g)].map((m) => m[1]);
+  assert.deepEqual(rows, ['data-changed-file', 'data-file-details-row', 'data-changed-file', 'data-changed-file'], 'right below the first row');
+  const scan = html.match(/data-detail-scan>[^]*?data-detail-now/)[0];
+  assert.ok(scan.includes('Found by the scan') && scan.includes('>modified</span>'));
+  assert.ok(scan.includes(`data-detail="previous">${HASH_1}</p>`) && scan.includes(`data-detail="current">${HASH_2}</p>`));
+  const now = html.slice(html.indexOf('data-detail-now'));
+  assert.ok(now.includes('Now on disk') && now.includes('Matches the last scan'));
+  assert.ok(now.includes('recorded the changed content as the new baseline'));
+  assert.ok(now.includes(`data-detail="expected">${HASH_2}</p>`) && now.includes(`data-detail="actual">${HASH_2}</p>`));
+
+  const cases = [
+    // the details, what the "Now on disk" side must say, what the scan side must say
+    [details({ reply: { ...reply, verified: false, actual_hash: HASH_1 } }), ['Differs from the last scan'], []],
+    [details({ reply: { ...reply, verified: false, actual_hash: 'error' } }), ['The file could not be read again'], []],
+    [details({ error: 'IO error: <gone>' }), ['IO error: &lt;gone&gt;'], []],
+    [details({ loading: true }), ['Verifying...'], []],
+    [details({ row: { change: 'new', previousHash: null, currentHash: HASH_2 }, reply }), [], ['None: the file was new']],
+    [details({ row: { change: 'deleted', previousHash: HASH_1, currentHash: null }, error: 'File not found in any protected path' }), ['File not found in any protected path'], ['None: the file was deleted']],
+  ];
+  for (const [fileDetails, nowTexts, scanTexts] of cases) {
+    const out = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails })).render();
+    const nowPart = out.slice(out.indexOf('data-detail-now'));
+    const scanPart = out.match(/data-detail-scan>[^]*?data-detail-now/)[0];
+    for (const t of nowTexts) assert.ok(nowPart.includes(t), t);
+    for (const t of scanTexts) assert.ok(scanPart.includes(t), t);
+    assert.ok(!out.includes('Unchanged since the last scan'));
+  }
+  const elsewhere = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: details({ index: 2, reply }) })).render();
+  assert.deepEqual([...elsewhere.matchAll(/<tr (data-[\w-]+)/g)].map((m) => m[1]).indexOf('data-file-details-row'), 1, 'a stale index falls back to the row of that file');
 });
 
 function bigTree(directories, filesEach) {
@@ -332,14 +357,13 @@ test('a file tree of 200,000 files draws only what is open, a batch at a time', 
 });
 
 test('settings switches and the interval choice', () => {
-  const on = (html, key) => new RegExp(`class="toggle active" data-toggle="${key}"`).test(html);
+  const on = (html, key) => new RegExp(`class="toggle active[^"]*" data-toggle="${key}"`).test(html);
   const initial = new SettingsView(new Store()).render();
   assert.deepEqual(
     ['autoScan', 'realtimeMonitoring', 'strictMode', 'verifyChainOnStartup', 'notificationsEnabled', 'alertOnViolation'].map((k) => on(initial, k)),
     [true, false, false, true, true, true],
   );
   assert.ok(initial.includes('<option value="3600" selected>Every hour</option>'));
-  assert.ok(initial.includes('<select class="input" data-change="scan-interval">'));
   const cases = [
     [{ verifyChainOnStartup: false, alertOnViolation: false, strictMode: 1, scanInterval: '3600' }, [false, false, true]],
     [{ verifyChainOnStartup: true, alertOnViolation: null, strictMode: 0, scanInterval: '3600' }, [true, true, false]],
@@ -353,12 +377,36 @@ test('settings switches and the interval choice', () => {
   assert.ok(odd.includes('<option value="2700" selected>Every 45 minutes</option>'), 'a stored value outside the list is shown');
 });
 
-test('controls without an effect in this program carry nothing the shell binds', () => {
-  const settings = new SettingsView(new Store()).render();
-  for (const label of ['Reset Baseline', 'Clear Events']) {
-    const button = settings.match(new RegExp(`<button[^>]*>${label}</button>`))[0];
-    assert.ok(!/data-/.test(button), label);
+test('controls with no effect in this program are disabled and say so; the live switch is not', () => {
+  const html = new SettingsView(new Store()).render();
+  const block = (key) => html.match(new RegExp(`data-setting="${key}">[^]*?(?=data-setting=|<\\/div>\\s*<\\/div>\\s*<\\/div>)`))?.[0] ?? '';
+  for (const key of ['autoScan', 'realtimeMonitoring', 'strictMode', 'notificationsEnabled', 'alertOnViolation', 'scanInterval']) {
+    const part = block(key);
+    assert.match(part, /<(button|select)[^>]* disabled aria-disabled="true"/, key);
+    assert.ok(part.includes(`data-inert-note="${key}">Not active in this version: `), key);
   }
+  const live = block('verifyChainOnStartup');
+  assert.ok(!live.includes('disabled') && !live.includes('data-inert-note'), 'Verify Chain on Startup acts');
+  for (const [label, key] of [['Reset Baseline', 'resetBaseline'], ['Clear Events', 'clearEvents']]) {
+    const button = html.match(new RegExp(`<button[^>]*>${label}</button>`))[0];
+    assert.ok(!/data-action|data-toggle/.test(button) && / disabled /.test(button), label);
+    assert.ok(html.includes(`data-inert-note="${key}">Not active in this version: `), label);
+  }
+});
+
+test('Settings lists the exclusion patterns in force; Protected Files points to them', () => {
+  const patterns = ['*.tmp', '*.log', '<b>', 'node_modules'];
+  const settings = new SettingsView(storeWith({ excludePatterns: patterns })).render();
+  assert.deepEqual([...settings.matchAll(/data-exclude-pattern>([^<]*)</g)].map((m) => m[1]), ['*.tmp', '*.log', '&lt;b&gt;', 'node_modules']);
+  assert.ok(new SettingsView(storeWith({ excludePatterns: [] })).render().includes('None: every file is scanned.'));
+  assert.ok(new SettingsView(storeWith({ excludePatterns: null })).render().includes('could not be read'));
+
+  const files = (excludePatterns) => new ProtectedFilesView(storeWith({ excludePatterns, protectedPaths: [{ id: '1', path: '/d', status: 'verified' }] })).render();
+  const note = files(patterns).match(/data-exclusions-note>[^]*?<\/p>/)[0];
+  assert.ok(note.includes('are not monitored') && note.includes('data-navigate="/settings"'));
+  assert.ok(note.includes('*.tmp') && note.includes('*.log') && note.includes('&lt;b&gt;') && !note.includes('node_modules') && note.includes(', ...'));
+  assert.ok(!files([]).includes('data-exclusions-note'), 'nothing is left out');
+  assert.ok(files(null).includes('data-exclusions-note'), 'patterns unknown: the note still stands');
 });
 
 test('failures are shown above the view', () => {
