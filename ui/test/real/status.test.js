@@ -89,11 +89,20 @@ const go = async (entry) => {
 };
 const neverSecure = (seen) => seen.filter((s) => /Secure/.test(s));
 
-// From the Dashboard; `watch` starts the status record anew once it is shown.
+// From the Dashboard; `watch` starts the status record anew in the render
+// that first lists the folder (the status is derived in that same render).
 async function addFolder(folder, { watch = false } = {}) {
   await server.setDialogs({ folder });
   await go('Dashboard');
-  if (watch) await clearStatusSeen();
+  if (watch) {
+    await page.evaluate((f) => {
+      new MutationObserver((_, observer) => {
+        if (![...document.querySelectorAll('main p[title]')].some((p) => p.title === f)) return;
+        window.__statusSeen = [window.__statusSeen.at(-1)];
+        observer.disconnect();
+      }).observe(document.getElementById('app'), { subtree: true, childList: true });
+    }, folder);
+  }
   await page.locator('button[title="Add Path"]').click();
   await page.waitForFunction((f) => [...document.querySelectorAll('main p[title]')].some((p) => p.title === f), folder);
   await settled();
