@@ -135,15 +135,26 @@ export class WindowDriver {
     return Object.values(found)[0];
   }
 
-  // A real pointer click and real typing, as a user gives them.
-  async click(selector) {
-    const id = await this.element(selector);
-    await this.request('POST', this.sessionPath(`/element/${id}/click`), {});
+  // A real pointer click and real typing, as a user gives them. The page draws
+  // itself anew on every change, so an element found a moment before may be
+  // gone: it is looked up again, a bounded number of times.
+  async onElement(selector, action) {
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        return await action(await this.element(selector));
+      } catch (error) {
+        if (attempt >= 5 || !/stale element/.test(String(error))) throw error;
+        await sleep(50);
+      }
+    }
   }
 
-  async type(selector, text) {
-    const id = await this.element(selector);
-    await this.request('POST', this.sessionPath(`/element/${id}/value`), { text });
+  click(selector) {
+    return this.onElement(selector, (id) => this.request('POST', this.sessionPath(`/element/${id}/click`), {}));
+  }
+
+  type(selector, text) {
+    return this.onElement(selector, (id) => this.request('POST', this.sessionPath(`/element/${id}/value`), { text }));
   }
 
   windowRect(rect) {

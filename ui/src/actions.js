@@ -5,7 +5,8 @@
 // as well as written to the console.
 import { overallFromScanResults } from './scan-status.js';
 import { pageToNative } from './settings-map.js';
-import { changedFileRows, mergeScanResult } from './scan-results.js';
+import { changedFileRows, isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
+import { chainCheckFrom } from './chain-check.js';
 import { chainFeedback, clockTime, done, failed, running, scanPathFeedback } from './feedback.js';
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
@@ -84,32 +85,40 @@ export class Actions {
   }
 
   async runScan(feedbackKey) {
+    // The records as they stood before the scan tell its first scans apart.
+    const before = this.store.getState().protectedPaths;
     this.store.setState({ integrityStatus: 'scanning', ...this.feedbackPatch(feedbackKey, running('Scanning...')) });
     try {
       const results = await this.api.scanIntegrity();
+      const overall = overallFromScanResults(results);
       this.store.setState({
-        integrityStatus: overallFromScanResults(results),
+        integrityStatus: overall,
         lastScanTime: new Date().toISOString(),
-        scanResults: Array.isArray(results) ? results : null,
+        scanIncomplete: overall === 'unknown',
+        scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
         ...this.feedbackPatch(feedbackKey, done(`Scan finished at ${clockTime()}`)),
       });
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
       this.fail('Scan failed:', 'Scan failed', error);
-      this.store.setState({ integrityStatus: 'unknown' });
+      this.store.setState({ integrityStatus: 'unknown', scanIncomplete: true });
     }
     await this.refreshPaths();
     await this.refreshEvents();
   }
 
+  // One folder: its record, and so every view's status, changes with it, and
+  // a compromised folder leaves its alert in the chain.
   async scanPath(pathId, feedbackKey) {
     const scanning = (ids) => this.store.setState({ scanningPathIds: ids });
+    const before = this.store.getState().protectedPaths.find((r) => r?.id === pathId);
     this.store.setState({
       scanningPathIds: [...this.store.getState().scanningPathIds, pathId],
       ...this.feedbackPatch(feedbackKey, running('Scanning...')),
     });
     try {
-      const result = await this.api.scanPath(pathId);
+      const answered = await this.api.scanPath(pathId);
+      const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
       this.store.setState({
         scanResults: mergeScanResult(this.store.getState().scanResults, result),
         ...this.feedbackPatch(feedbackKey, scanPathFeedback(result)),
@@ -120,6 +129,7 @@ export class Actions {
     }
     scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
     await this.refreshPaths();
+    await this.refreshEvents();
   }
 
   async addProtectedPath(feedbackKey) {
@@ -178,13 +188,15 @@ export class Actions {
     }
   }
 
-  async verifyEventChain(feedbackKey) {
+  // `atStart` marks the one check the page makes by itself, right after start-up.
+  async verifyEventChain(feedbackKey, { atStart = false } = {}) {
     const before = this.store.getState().chainStatus;
     this.store.setState({ chainStatus: 'verifying', ...this.feedbackPatch(feedbackKey, running('Verifying the event chain...')) });
     try {
       const verification = await this.api.verifyEventChain();
       this.store.setState({
         chainStatus: verification?.valid === true ? 'valid' : 'invalid',
+        chainCheck: chainCheckFrom(verification, new Date().toISOString(), atStart),
         ...this.feedbackPatch(feedbackKey, chainFeedback(verification)),
       });
     } catch (error) {

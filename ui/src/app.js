@@ -138,6 +138,9 @@ export class App extends Actions {
         protectedPaths: state.protected_paths ?? [],
         integrityStatus: state.integrity_status || 'unknown',
         lastScanTime: state.last_scan_time,
+        // The native run decides its overall status only when a full scan
+        // finishes; a scan time with no status is a scan that did not.
+        scanIncomplete: Boolean(state.last_scan_time) && state.integrity_status === 'unknown',
         // A false flag is a failed verification of this native run; true is
         // only the value every run starts with, so it proves nothing.
         chainStatus: state.event_chain_valid === false ? 'invalid' : 'unverified',
@@ -161,7 +164,7 @@ export class App extends Actions {
   // real length of the chain.
   async afterInitialize() {
     if (!this.store.getState().initialized) return;
-    if (isSwitchOn(this.store.getState().settings, 'verifyChainOnStartup')) await this.verifyEventChain();
+    if (isSwitchOn(this.store.getState().settings, 'verifyChainOnStartup')) await this.verifyEventChain(undefined, { atStart: true });
     else await this.refreshEvents();
   }
 

@@ -14,7 +14,8 @@ const KIND_LABELS = {
   fileadded: 'File Added',
   filedeleted: 'File Deleted',
   settingschanged: 'Settings Changed',
-  chainverified: 'Chain Verified',
+  // The same kind records a failed verification, so it names the check, not its outcome.
+  chainverified: 'Chain Verification',
   securityalert: 'Integrity Alert',
   manifestsigned: 'Manifest Signed',
   info: 'Info',
@@ -22,6 +23,20 @@ const KIND_LABELS = {
 
 export function formatEventType(type) {
   return Object.hasOwn(KIND_LABELS, type) ? KIND_LABELS[type] : String(type ?? '');
+}
+
+// The native side counts with a plural for every number ("Scan completed: 1
+// paths, 1 total files"), and its text is part of the signed event, so only the
+// shown form is mended, and only in that exact message: a folder's own name in
+// another message is shown as it is.
+const SCAN_COMPLETED = /^Scan completed: (\d+) paths, (\d+) total files$/;
+
+export function eventMessageText(event) {
+  const message = String(event?.message ?? '');
+  const counts = event?.event_type === 'scancompleted' ? SCAN_COMPLETED.exec(message) : null;
+  if (!counts) return message;
+  const count = (n, word) => `${n} ${word}${n === '1' ? '' : 's'}`;
+  return `Scan completed: ${count(counts[1], 'path')}, ${count(counts[2], 'total file')}`;
 }
 
 // The timeline's four looks; "critical" is the native side's worst severity and
@@ -50,7 +65,7 @@ export const EVENT_FILTERS = [
 ];
 
 function searchableText(event) {
-  return [formatEventType(event.event_type), event.event_type, event.message, event.severity, event.sequence, event.id]
+  return [formatEventType(event.event_type), event.event_type, event.message, eventMessageText(event), event.severity, event.sequence, event.id]
     .map((v) => String(v ?? ''))
     .join('\n')
     .toLowerCase();

@@ -35,6 +35,11 @@ export function chainFeedback(verification, at = clockTime()) {
 }
 
 export function scanPathFeedback(result, at = clockTime()) {
+  // A first scan compared nothing (see isBaselineScan).
+  if (result?.baseline === true) {
+    const count = Number(result.total_files) || 0;
+    return done(`Scan finished at ${at}: baseline recorded, ${count} file${count === 1 ? '' : 's'}`);
+  }
   const status = typeof result?.status === 'string' ? result.status : 'unknown';
   return status === 'compromised'
     ? failed(`Scan finished at ${at}: changes found`)

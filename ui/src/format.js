@@ -73,6 +73,11 @@ export function shortHash(hash, keep = 12) {
   return s.length > keep + 3 ? `${s.slice(0, keep)}...` : s;
 }
 
+// "1 file", "2 files": a count with its noun.
+export function countOf(count, noun) {
+  return `${count} ${noun}${Number(count) === 1 ? '' : 's'}`;
+}
+
 export function formatDuration(ms) {
   const value = Number(ms) || 0;
   return value < 1000 ? `${Math.round(value)} ms` : `${(value / 1000).toFixed(1)}s`;

@@ -5,6 +5,26 @@ import { joinPath } from './format.js';
 
 const COUNTS = ['total_files', 'verified_files', 'modified_files', 'new_files', 'deleted_files'];
 
+// A first scan has no earlier manifest to compare with: the native side then
+// reports every file as new. Two things together tell it from a rescan that
+// found only new files: the directory's record carried no last scan when the
+// scan started (only a recorded scan sets one), and the reply compared nothing
+// (no file verified, modified or deleted). A failed scan is no baseline.
+export function isBaselineScan(result, recordBefore) {
+  if (!result || typeof result !== 'object' || !recordBefore) return false;
+  if (recordBefore.last_scan) return false;
+  if (result.status !== 'verified') return false;
+  return ['verified_files', 'modified_files', 'deleted_files'].every((k) => (Number(result[k]) || 0) === 0);
+}
+
+// The results as answered, each first scan marked `baseline` (a page-side
+// member; the native ones are left as they came).
+export function markBaselines(results, recordsBefore) {
+  if (!Array.isArray(results)) return results;
+  const before = new Map((recordsBefore ?? []).map((r) => [r?.id, r]));
+  return results.map((r) => (isBaselineScan(r, before.get(r?.path_id)) ? { ...r, baseline: true } : r));
+}
+
 // A single-directory scan replaces that directory's result and keeps the others.
 export function mergeScanResult(results, result) {
   if (!result || typeof result !== 'object') return results ?? null;
@@ -14,15 +34,28 @@ export function mergeScanResult(results, result) {
   return list.map((r, i) => (i === at ? result : r));
 }
 
+// The figures of the last scans. A baseline's files count in the total and as
+// recorded, never as verified or new: nothing was compared.
 export function scanOverview(results) {
   if (!Array.isArray(results)) return null;
   const sums = Object.fromEntries(COUNTS.map((k) => [k, 0]));
   let duration = 0;
+  let baselineFiles = 0;
+  let baselineFolders = 0;
   for (const result of results) {
-    for (const k of COUNTS) sums[k] += Number(result?.[k]) || 0;
+    if (result?.baseline === true) {
+      baselineFiles += Number(result.total_files) || 0;
+      baselineFolders += 1;
+      sums.total_files += Number(result.total_files) || 0;
+    } else {
+      for (const k of COUNTS) sums[k] += Number(result?.[k]) || 0;
+    }
     duration += Number(result?.scan_duration_ms) || 0;
   }
   return {
+    baselineFiles,
+    baselineFolders,
+    comparedFolders: results.length - baselineFolders,
     total: sums.total_files,
     verified: sums.verified_files,
     modified: sums.modified_files,
@@ -34,10 +67,10 @@ export function scanOverview(results) {
 }
 
 // One row per changed file over all directories, in the order of the results,
-// each file named by its full path.
+// each file named by its full path. A baseline's files are not changes.
 export function changedFileRows(results) {
   if (!Array.isArray(results)) return [];
-  return results.flatMap((result) =>
+  return results.filter((result) => result?.baseline !== true).flatMap((result) =>
     (Array.isArray(result?.changed_files) ? result.changed_files : []).map((change) => ({
       directory: result.path,
       relativePath: change.path,
@@ -50,15 +83,15 @@ export function changedFileRows(results) {
 }
 
 export function truncatedDirectories(results) {
-  return Array.isArray(results) ? results.filter((r) => r?.changed_files_truncated === true).map((r) => r.path) : [];
+  return Array.isArray(results) ? results.filter((r) => r?.changed_files_truncated === true && r.baseline !== true).map((r) => r.path) : [];
 }
 
 // What the last scan in this page's life says about one file of a directory:
 // its change kind, "verified" when the scan saw it unchanged, or null when no
-// complete result of that directory is known.
+// complete result of that directory is known (a baseline checked nothing).
 export function fileStatusFromScan(results, pathId, relativePath) {
   const result = Array.isArray(results) ? results.find((r) => r?.path_id === pathId) : undefined;
-  if (!result || result.changed_files_truncated || !Array.isArray(result.changed_files)) return null;
+  if (!result || result.baseline === true || result.changed_files_truncated || !Array.isArray(result.changed_files)) return null;
   if (Array.isArray(result.errors) && result.errors.length > 0) return null;
   const change = result.changed_files.find((c) => c.path === relativePath);
   return change ? change.change : 'verified';

@@ -21,8 +21,14 @@ export function initialState() {
     // "unverified" until a verification in this page's life answers: a chain
     // nobody checked is never shown as intact.
     chainStatus: 'unverified',
+    // When and with what outcome the shown verification ran: { at, atStart,
+    // firstInvalidSequence, invalidEventIds }, or null before the first one.
+    chainCheck: null,
     // The per-directory results of the scans run since the page started, or null.
     scanResults: null,
+    // This run's last full scan reached no outcome for some directory (or none
+    // at all), so the directory records alone cannot vouch for every folder.
+    scanIncomplete: false,
     scanningPathIds: [],
     // The open file tree: { pathId, root, expanded, shown, loading, error }.
     fileTree: null,

@@ -1,7 +1,8 @@
 // How the Event Log's chain card and the Integrity Check's chain box show the
 // store's `chainStatus`. Only "valid", the answer of a verification made in
 // this session, looks verified.
-import { pick } from '../format.js';
+import { escapeHtml, formatFullDateTime, pick } from '../format.js';
+import { whenChecked } from '../chain-check.js';
 
 const STATES = {
   valid: {
@@ -44,4 +45,25 @@ const STATES = {
 
 export function chainState(status) {
   return pick(STATES, status, 'unverified');
+}
+
+// The line that says when the shown outcome was reached: "Verified at start,
+// 14:02", "Verified 3 minutes ago", "Failed 2 minutes ago - first invalid event
+// #5"; null while nothing of this page's own is shown.
+export function chainTimeLine(state, now = Date.now()) {
+  const check = state.chainCheck;
+  const when = whenChecked(check, now);
+  if (state.chainStatus === 'valid' && when) return `Verified ${when}`;
+  if (state.chainStatus !== 'invalid') return null;
+  if (!when) return 'Failed in an earlier check of this run';
+  const first = check.firstInvalidSequence === null ? '' : ` - first invalid event #${check.firstInvalidSequence}`;
+  return `Failed ${when}${first}`;
+}
+
+// The line as markup, with the full date and time as its tooltip.
+export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text-muted') {
+  const line = chainTimeLine(state);
+  if (!line) return '';
+  const title = state.chainCheck?.at ? ` title="${escapeHtml(formatFullDateTime(state.chainCheck.at))}"` : '';
+  return `<p class="${classes}" data-chain-checked><span${title}>${escapeHtml(line)}</span></p>`;
 }

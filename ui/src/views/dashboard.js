@@ -1,8 +1,12 @@
-// The first view: figures, the protected directories, quick actions and the
-// overall status.
+// The first view: figures, the protected directories, quick actions, the
+// overall status and the state of the event chain.
 import { icon } from '../icons.js';
-import { escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
 import { renderFeedback } from './action-feedback.js';
+import { neverScanned, overallStatus } from '../overall-status.js';
+import { scanOverview } from '../scan-results.js';
+import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
+import { chainState, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -55,9 +59,13 @@ export function getTotalFiles(state) {
   return (state.protectedPaths ?? []).reduce((sum, p) => sum + (Number(p?.file_count) || 0), 0);
 }
 
-export function formatStatus(status) {
+// The Status tile's word; a neutral state names itself ("Not scanned").
+export function formatStatus(status, reason = null) {
+  if (status === 'unknown' && reason) return pick(STATUS_NEUTRAL_WORDS, reason, 'unknown');
   return pick(STATUS_WORDS, status, 'unknown');
 }
+
+const STATUS_NEUTRAL_WORDS = STAT_NEUTRAL;
 
 export function getStatusIconBg(status) {
   return pick(STATUS_ICON_BG, status, 'unknown');
@@ -72,6 +80,7 @@ export class DashboardView {
   render() {
     const state = this.store.getState();
     const paths = state.protectedPaths ?? [];
+    const overall = overallStatus(state);
     return `
       <div class="space-y-6">
         <div class="flex items-center justify-between">
@@ -90,11 +99,11 @@ export class DashboardView {
           ${this.renderStatCard('Total Files', getTotalFiles(state), 'file', 'bg-ostrivan-info-bg text-ostrivan-info')}
           ${this.renderStatCard(
             'Last Scan',
-            state.lastScanTime ? formatRelativeTime(state.lastScanTime) : 'Never',
+            overall.lastScan ? formatRelativeTime(overall.lastScan) : 'Never',
             'clock',
             'bg-ostrivan-warning-bg text-ostrivan-warning',
           )}
-          ${this.renderStatCard('Status', formatStatus(state.integrityStatus), 'shieldCheck', getStatusIconBg(state.integrityStatus))}
+          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status))}
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2">
@@ -102,7 +111,8 @@ export class DashboardView {
           </div>
           <div class="space-y-6">
             ${this.renderQuickActions(state)}
-            ${this.renderIntegrityStatus(state)}
+            ${this.renderIntegrityStatus(state, overall)}
+            ${this.renderChainStatus(state)}
           </div>
         </div>
       </div>
@@ -110,9 +120,10 @@ export class DashboardView {
   }
 
   renderStatCard(label, value, iconName, tileClasses) {
-    // Words ("Scanning", "5 minutes ago") are set smaller than figures so that
-    // a quarter of the row holds them beside the tile at the window's default size.
-    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-2xl leading-9';
+    // Words ("Scanning", "5 minutes ago") are set smaller than figures: at the
+    // window's default size a quarter of the row leaves them about 114 px beside
+    // the tile, which holds every word the tiles show in at most two lines.
+    const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-xl leading-7';
     return `
       <div class="stat-card">
         <div class="flex items-center justify-between gap-4">
@@ -160,19 +171,25 @@ export class DashboardView {
     `;
   }
 
+  // A folder never scanned has no figures and no outcome yet, and says so.
   renderPathItem(record) {
     const path = record?.path ?? '';
+    const unscanned = neverScanned(record);
+    const figures = unscanned ? 'Not scanned yet' : escapeHtml(countOf(record?.file_count ?? 0, 'file'));
+    const badge = unscanned
+      ? '<span class="badge badge-info">not scanned</span>'
+      : `<span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>`;
     return `
       <div class="px-6 py-4 flex items-center justify-between gap-4 hover:bg-ostrivan-bg-hover transition-colors">
         <div class="flex items-center gap-3 min-w-0">
           <span class="text-ostrivan-accent flex-shrink-0">${icon('folderOpen', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 40))}</p>
-            <p class="text-xs text-ostrivan-text-muted">${escapeHtml(record?.file_count ?? 0)} files</p>
+            <p class="text-xs text-ostrivan-text-muted">${figures}</p>
           </div>
         </div>
         <div class="flex items-center gap-3 flex-shrink-0">
-          <span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>
+          ${badge}
           <button class="btn-icon text-ostrivan-text-muted hover:text-ostrivan-error" data-action="remove-path" data-path-id="${escapeHtml(record?.id)}" title="Remove">
             ${icon('trash', 'w-4 h-4')}
           </button>
@@ -200,8 +217,9 @@ export class DashboardView {
     `;
   }
 
-  renderIntegrityStatus(state) {
-    const entry = pick(DASHBOARD_STATUS, state.integrityStatus, 'unknown');
+  renderIntegrityStatus(state, overall = overallStatus(state)) {
+    const baseline = overall.status === 'verified' ? baselineTexts(scanOverview(state.scanResults)) : null;
+    const entry = { ...overallEntry(DASHBOARD_STATUS, overall), ...baseline };
     return `
       <div class="card p-6 border ${entry.bgClass}">
         <div class="flex items-center gap-4">
@@ -209,6 +227,23 @@ export class DashboardView {
           <div>
             <p class="font-semibold">${entry.title}</p>
             <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+          </div>
+        </div>
+      </div>
+    `;
+  }
+
+  renderChainStatus(state) {
+    const chain = chainState(state.chainStatus);
+    return `
+      <div class="card p-6" data-dashboard-chain>
+        <div class="flex items-center gap-4">
+          <div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
+            ${icon(chain.icon, chain.iconClass)}
+          </div>
+          <div class="min-w-0">
+            <p class="font-semibold">${chain.title}</p>
+            ${renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || `<p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>`}
           </div>
         </div>
       </div>

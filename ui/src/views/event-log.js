@@ -3,8 +3,9 @@
 import { icon } from '../icons.js';
 import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
-import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
-import { chainState } from './chain-states.js';
+import { EVENT_FILTERS, eventMessageText, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
+import { chainState, renderChainTimeLine } from './chain-states.js';
+import { isEventInvalid } from '../chain-check.js';
 
 export const SEVERITY_STYLES = {
   info: { icon: 'info', color: 'text-ostrivan-info', bg: 'bg-ostrivan-info-bg', line: 'bg-ostrivan-info' },
@@ -65,6 +66,7 @@ export class EventLogView {
             <div class="min-w-0">
               <h3 class="font-semibold text-ostrivan-text-primary">${chain.title}</h3>
               <p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>
+              ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted mt-1')}
             </div>
           </div>
           <div class="text-right flex-shrink-0">
@@ -100,7 +102,7 @@ export class EventLogView {
     const empty = loaded === 0 ? 'No events recorded' : 'No loaded event matches';
     const list = events.length === 0
       ? `<p class="px-6 py-8 text-center text-sm text-ostrivan-text-secondary">${empty}</p>`
-      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1)).join('');
+      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1, isEventInvalid(e, state.chainCheck))).join('');
     const footer = more
       ? '<button class="w-full text-sm text-ostrivan-text-secondary hover:text-ostrivan-accent transition-colors" data-action="load-more-events">Load More Events</button>'
       : `<p class="text-center text-sm text-ostrivan-text-muted">${loaded === 0 ? '' : 'All events loaded'}</p>`;
@@ -127,12 +129,17 @@ export class EventLogView {
     return shown === loaded ? of : `${shown} shown, ${of}`;
   }
 
-  renderEventItem(event, isLast) {
+  // An event the last verification refused carries that in place of its
+  // signature mark: a signature over a broken event proves nothing.
+  renderEventItem(event, isLast, invalid = false) {
     const style = pick(SEVERITY_STYLES, severityLook(event.severity), 'info');
     const line = isLast ? '' : `<div class="w-0.5 h-full ${style.line} opacity-30 mt-2"></div>`;
     const signed = event.has_signature === true;
+    const mark = invalid
+      ? { cls: 'text-ostrivan-error font-medium', icon: 'shieldAlert', text: 'Invalid' }
+      : { cls: signed ? 'text-ostrivan-success' : 'text-ostrivan-text-muted', icon: signed ? 'lock' : 'info', text: signed ? 'Signed' : 'Unsigned' };
     return `
-      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors" data-event-id="${escapeHtml(event.id)}">
+      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors${invalid ? ' bg-ostrivan-error-bg' : ''}" data-event-id="${escapeHtml(event.id)}"${invalid ? ' data-event-invalid' : ''}>
         <div class="flex flex-col items-center flex-shrink-0">
           <div class="w-10 h-10 rounded-lg ${style.bg} flex items-center justify-center flex-shrink-0">
             ${icon(style.icon, `w-5 h-5 ${style.color}`)}
@@ -144,15 +151,15 @@ export class EventLogView {
             <span class="font-medium text-ostrivan-text-primary">${escapeHtml(formatEventType(event.event_type))}</span>
             <span class="text-sm text-ostrivan-text-muted flex-shrink-0" title="${escapeHtml(formatDate(event.timestamp))}">${escapeHtml(formatRelativeTime(event.timestamp))}</span>
           </div>
-          <p class="text-sm text-ostrivan-text-secondary mb-2 break-words">${escapeHtml(event.message)}</p>
+          <p class="text-sm text-ostrivan-text-secondary mb-2 break-words">${escapeHtml(eventMessageText(event))}</p>
           <div class="flex items-center gap-4 text-xs">
             <span class="flex items-center gap-1 text-ostrivan-text-muted">
               ${icon('hash', 'w-3 h-3')}
               <span class="font-mono">${escapeHtml(event.sequence)}</span>
             </span>
-            <span class="flex items-center gap-1 ${signed ? 'text-ostrivan-success' : 'text-ostrivan-text-muted'}">
-              ${icon(signed ? 'lock' : 'info', 'w-3 h-3')}
-              <span>${signed ? 'Signed' : 'Unsigned'}</span>
+            <span class="flex items-center gap-1 ${mark.cls}" data-event-mark>
+              ${icon(mark.icon, 'w-3 h-3')}
+              <span>${mark.text}</span>
             </span>
             <span class="text-ostrivan-text-muted font-mono truncate" title="${escapeHtml(event.id)}">Event ${escapeHtml(event.id)}</span>
           </div>

@@ -5,8 +5,10 @@ import { icon } from '../icons.js';
 import { escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
 import { pathParts } from './fit-paths.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
-import { chainState } from './chain-states.js';
+import { chainState, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
+import { overallStatus } from '../overall-status.js';
+import { baselineTexts, overallEntry } from './overall-states.js';
 
 export const BANNERS = {
   verified: {
@@ -99,8 +101,20 @@ export class IntegrityCheckView {
     `;
   }
 
+  // The overall status of the folder records; what this session's scans add:
+  // a first scan's baseline, or that the changes found earlier are not listed.
   renderStatusBanner(state) {
-    const entry = pick(BANNERS, state.integrityStatus, 'unknown');
+    const overall = overallStatus(state);
+    const overview = scanOverview(state.scanResults);
+    let entry = overallEntry(BANNERS, overall);
+    if (overall.status === 'verified') entry = { ...entry, ...baselineTexts(overview) };
+    if (overall.status === 'compromised' && !changedFileRows(state.scanResults).length) {
+      const count = (state.protectedPaths ?? []).filter((p) => p?.status === 'compromised').length;
+      entry = {
+        ...entry,
+        description: `The last scan found changed files in ${count} folder${count === 1 ? '' : 's'}; its alerts are in the Event Log.`,
+      };
+    }
     return `
       <div class="card p-6 border ${entry.bgClass}">
         <div class="flex items-center gap-4">
@@ -119,16 +133,27 @@ export class IntegrityCheckView {
   renderScanOverview(state) {
     const overview = scanOverview(state.scanResults);
     if (!overview) {
+      // The figures are those of a scan answered on this page; folders scanned
+      // before it keep only their record's outcome.
+      const scannedBefore = (state.protectedPaths ?? []).some((p) => p?.last_scan);
       return `
         <div class="card p-6">
           <h2 class="text-lg font-semibold mb-4">Scan Overview</h2>
           <div class="p-6 rounded-lg bg-ostrivan-bg-tertiary text-center">
-            <p class="font-medium text-ostrivan-text-primary">No scan yet</p>
+            <p class="font-medium text-ostrivan-text-primary">${scannedBefore ? 'No scan in this session' : 'No scan yet'}</p>
             <p class="text-sm text-ostrivan-text-secondary mt-1">Run a scan to see how many files were verified, modified, added and deleted.</p>
           </div>
         </div>
       `;
     }
+    const baseline = overview.baselineFolders === 0 ? '' : `
+          <div class="flex items-center justify-between p-3 rounded-lg bg-ostrivan-accent-subtle">
+            <div class="flex items-center gap-3">
+              <span class="text-ostrivan-accent">${icon('shield', 'w-5 h-5')}</span>
+              <span class="text-ostrivan-text-secondary">Baseline recorded</span>
+            </div>
+            <span class="font-bold text-ostrivan-accent" data-figure="baseline">${overview.baselineFiles}</span>
+          </div>`;
     const rows = OVERVIEW_ROWS.map(
       (row) => `
         <div class="flex items-center justify-between p-3 rounded-lg ${row.rowClass}">
@@ -148,6 +173,7 @@ export class IntegrityCheckView {
         <h2 class="text-lg font-semibold mb-4">Scan Overview</h2>
         <div class="space-y-3">
           ${rows}
+          ${baseline}
           <div class="flex items-center justify-between p-3 rounded-lg bg-ostrivan-bg-tertiary border-t border-ostrivan-border">
             <div class="flex items-center gap-3">
               <span class="text-ostrivan-text-muted">${icon('clock', 'w-5 h-5')}</span>
@@ -200,6 +226,7 @@ export class IntegrityCheckView {
               <span class="status-dot ${chain.dotClass}"></span>
               <span class="text-sm text-ostrivan-text-secondary" data-chain-line>${chain.line}</span>
             </div>
+            ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted ml-8 mt-1')}
           </div>
           <button class="btn btn-secondary w-full flex items-center justify-center gap-2" data-action="verify-chain"${state.chainStatus === 'verifying' ? ' disabled' : ''}>
             ${icon('shieldCheck', 'w-4 h-4 flex-shrink-0')}
@@ -323,6 +350,8 @@ export class IntegrityCheckView {
     let body;
     if (!Array.isArray(state.scanResults)) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No scan yet</td></tr>';
+    } else if (rows.length === 0 && state.scanResults.length > 0 && state.scanResults.every((r) => r?.baseline === true)) {
+      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">Baseline recorded: no earlier scan to compare with</td></tr>';
     } else if (rows.length === 0) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
     } else {

@@ -1,10 +1,11 @@
 // One card per protected directory with its figures and buttons, and the
 // file tree of the directory whose files the user opened.
 import { icon } from '../icons.js';
-import { escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
 import { renderFeedback } from './action-feedback.js';
 import { renderExclusionsNote } from './exclusions-note.js';
+import { neverScanned } from '../overall-status.js';
 
 // A directory never scanned has nothing verified, so it gets a neutral badge
 // of its own rather than the verified one.
@@ -78,6 +79,8 @@ export class ProtectedFilesView {
     const id = escapeHtml(record?.id);
     const scanning = state.integrityStatus === 'scanning' || (state.scanningPathIds ?? []).includes(record?.id);
     const badge = cardBadge(record?.status, scanning);
+    // Its figures come from its first scan; zeros before it would read as an empty folder.
+    const unscanned = neverScanned(record);
     const tree = state.fileTree && state.fileTree.pathId === record?.id ? renderFileTreePanel(state.fileTree, record, state.scanResults) : '';
     const lastScan = record?.last_scan
       ? `
@@ -96,7 +99,7 @@ export class ProtectedFilesView {
             </div>
             <div class="min-w-0">
               <h3 class="font-semibold text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 50))}</h3>
-              <p class="text-sm text-ostrivan-text-muted">${escapeHtml(record?.file_count ?? 0)} files monitored</p>
+              <p class="text-sm text-ostrivan-text-muted">${unscanned ? 'Not scanned yet' : `${escapeHtml(countOf(record?.file_count ?? 0, 'file'))} monitored`}</p>
             </div>
           </div>
           <span class="badge ${badge.class} flex items-center gap-1 flex-shrink-0">
@@ -104,11 +107,12 @@ export class ProtectedFilesView {
             ${badge.label}
           </span>
         </div>
+        ${unscanned ? this.renderNotScanned() : `
         <div class="grid grid-cols-3 gap-4 mb-4">
           ${this.renderFigure(record?.file_count ?? 0, 'Files')}
           ${this.renderFigure(record?.directory_count ?? 0, 'Directories')}
           ${this.renderFigure(formatBytes(record?.total_size ?? 0), 'Total Size')}
-        </div>
+        </div>`}
         ${lastScan}
         <div class="flex items-center gap-2 pt-4 border-t border-ostrivan-border">
           <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="scan-path" data-path-id="${id}"${scanning ? ' disabled' : ''}>
@@ -126,6 +130,15 @@ export class ProtectedFilesView {
         </div>
         ${renderFeedback(state, 'scan-path', record?.id, 'mt-3')}
         ${tree}
+      </div>
+    `;
+  }
+
+  renderNotScanned() {
+    return `
+      <div class="bg-ostrivan-bg-tertiary rounded-lg p-3 text-center mb-4" data-not-scanned>
+        <p class="text-sm font-medium text-ostrivan-text-primary">No figures before the first scan</p>
+        <p class="text-xs text-ostrivan-text-muted">Scan Now records its files, directories and total size</p>
       </div>
     `;
   }

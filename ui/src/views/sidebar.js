@@ -1,7 +1,9 @@
 // The navigation column beside every view: logo, one link per route, and the
-// overall status with the time of the last full scan.
+// overall status with the time of the last scan.
 import { icon } from '../icons.js';
 import { escapeHtml, formatFullDateTime, pick } from '../format.js';
+import { overallStatus } from '../overall-status.js';
+import { SIDEBAR_NEUTRAL } from './overall-states.js';
 
 export const NAV_ITEMS = [
   { id: 'dashboard', path: '/', label: 'Dashboard', icon: 'dashboard' },
@@ -64,15 +66,17 @@ export class Sidebar {
   }
 
   renderStatusIndicator(state) {
-    const entry = pick(SIDEBAR_STATUS, state.integrityStatus, 'unknown');
-    const lastScan = state.lastScanTime
-      ? `<p class="text-xs text-ostrivan-text-muted mt-1">Last scan: ${escapeHtml(formatFullDateTime(state.lastScanTime))}</p>`
+    const overall = overallStatus(state);
+    const entry = pick(SIDEBAR_STATUS, overall.status, 'unknown');
+    const label = overall.status === 'unknown' ? pick(SIDEBAR_NEUTRAL, overall.reason, 'unknown') : entry.label;
+    const lastScan = overall.lastScan
+      ? `<p class="text-xs text-ostrivan-text-muted mt-1">Last scan: ${escapeHtml(formatFullDateTime(overall.lastScan))}</p>`
       : '';
     return `
       <div class="card-elevated p-3">
         <div class="flex items-center gap-2">
           <span class="status-dot ${entry.dotClass}"></span>
-          <span class="text-sm font-medium ${entry.textClass}">${entry.label}</span>
+          <span class="text-sm font-medium ${entry.textClass}" data-overall="${overall.reason ?? overall.status}">${label}</span>
         </div>
         ${lastScan}
       </div>

@@ -113,7 +113,7 @@ test('in mock mode the controls act on the samples, and the inert ones send noth
   assert.equal(await page.locator('button', { hasText: 'Reset Baseline' }).last().isDisabled(), true);
   assert.equal(await page.locator('button', { hasText: 'Clear Events' }).isDisabled(), true);
   await page.waitForTimeout(100);
-  assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'get_protected_paths', 'get_file_tree', 'export_report']);
+  assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'get_protected_paths', 'get_events', 'get_file_tree', 'export_report']);
   assert.deepEqual(text(lines, 'warning').filter((w) => w.startsWith('Unknown action:')), []);
   await page.close();
 });

@@ -104,10 +104,10 @@ test('a fresh data directory: nothing protected, never scanned, the chain verifi
   await settled();
   assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'get_events']);
   assert.equal(await page.evaluate(() => location.hash), '#/');
-  assert.deepEqual(await page.locator('.stat-value').allTextContents(), ['0', '0', 'Never', 'Unknown']);
+  assert.deepEqual(await page.locator('.stat-value').allTextContents(), ['0', '0', 'Never', 'No folders']);
   assert.ok((await mainText()).includes('No protected paths configured'));
   const side = await sidebarText();
-  assert.ok(side.includes('Status Unknown') && !side.includes('Last scan: '));
+  assert.ok(side.includes('No protected folders') && !side.includes('Last scan: '));
   await go('Event Log');
   assert.ok((await mainText()).includes('Event Chain Verified'));
   // app_start, then the chain_verified event of the start-up check
@@ -137,13 +137,13 @@ test('a folder added through the dialog shows its card, not scanned', { skip }, 
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'add_protected_path').args), { path: watched });
   const row = await page.locator('main p[title]').evaluate((el) => [el.title, el.closest('.px-6').innerText]);
   assert.equal(row[0], watched);
-  assert.ok(row[1].includes('0 files'));
-  assert.equal((await page.locator('main .badge').textContent()).trim(), 'unknown');
+  assert.ok(row[1].includes('Not scanned yet'));
+  assert.equal((await page.locator('main .badge').textContent()).trim(), 'not scanned');
   assert.deepEqual(readData('protected_paths.json').map((p) => p.path), [watched]);
 
   await go('Protected Files');
   const card = await mainText();
-  assert.ok(card.includes('0 files monitored') && card.includes('Not scanned') && !card.includes('Last scanned: '), card);
+  assert.ok(card.includes('Not scanned yet') && !card.includes('0 files monitored') && !card.includes('Last scanned: '), card);
   assert.ok(!card.includes('Verified'));
   assert.equal((await page.locator('main .badge').textContent()).trim(), 'Not scanned');
 });
@@ -204,7 +204,7 @@ test('Scan Now scans the one folder; View Files opens its tree', { skip }, async
   await page.locator('button', { hasText: 'Scan Now' }).click();
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'scan_path'));
   await settled();
-  assert.deepEqual((await calls()).slice(-2), ['scan_path', 'get_protected_paths']);
+  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'get_protected_paths', 'get_events']);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'scan_path').args), { pathId: readData('protected_paths.json')[0].id });
   assert.ok((await mainText()).includes('Verified'), 'nothing changed since the last scan');
 

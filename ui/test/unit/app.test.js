@@ -152,7 +152,7 @@ test('a scan shows scanning, then the status and results, and lists again', asyn
     if (typeof answer !== 'function') {
       assert.match(store.getState().lastScanTime, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
       assert.ok(Date.parse(store.getState().lastScanTime) >= before - 1);
-      assert.equal(store.getState().scanResults, answer);
+      assert.deepEqual(store.getState().scanResults, answer);
       assert.equal(store.getState().notice, null);
     } else {
       assert.equal(store.getState().lastScanTime, null);
@@ -171,7 +171,7 @@ test('Scan Now scans one directory, keeps the other results, and lists again', a
   const seen = [];
   store.subscribe((s) => seen.push(s.scanningPathIds));
   await app.handleAction('scan-path', { pathId: 'b' });
-  assert.deepEqual(calls, [['scan_path', { pathId: 'b' }], ['get_protected_paths', {}]]);
+  assert.deepEqual(calls, [['scan_path', { pathId: 'b' }], ['get_protected_paths', {}], ['get_events', { limit: 50 }]]);
   assert.deepEqual(store.getState().scanResults, [other, fresh]);
   assert.deepEqual(seen[0], ['b'], 'the card shows it scanning');
   assert.deepEqual(store.getState().scanningPathIds, []);

@@ -111,7 +111,7 @@ test('formatEventType labels the native kind names and passes others through', (
     ['scancompleted', 'Scan Complete'],
     ['scanstarted', 'Scan Started'],
     ['securityalert', 'Integrity Alert'],
-    ['chainverified', 'Chain Verified'],
+    ['chainverified', 'Chain Verification'],
     ['appstart', 'App Started'],
     ['settingschanged', 'Settings Changed'],
     ['app_start', 'app_start'],

@@ -53,33 +53,36 @@ test('shortening happens before escaping, so an entity is never cut', () => {
 });
 
 test('records without ids or counts show nothing and zero, never undefined', () => {
-  const paths = [{ path: 'C:\\Projects\\MyApp', status: 'verified' }];
+  const paths = [{ path: 'C:\\Projects\\MyApp', status: 'verified', last_scan: '2026-01-01T00:00:00Z' }];
   for (const view of ['dashboard', 'files']) {
     const html = page({ currentView: view, protectedPaths: paths });
     assert.ok(!html.includes('undefined'), view);
     assert.ok(html.includes('data-path-id=""'), view);
   }
-  const card = new ProtectedFilesView(storeWith({ protectedPaths: paths })).render();
-  assert.ok(card.includes('0 files monitored'));
-  assert.ok(card.includes('0 Bytes'));
+  const card = new ProtectedFilesView(storeWith({ protectedPaths: [{ ...paths[0], last_scan: null }] })).render();
   assert.ok(!card.includes('Last scanned: '));
+  const scanned = new ProtectedFilesView(storeWith({ protectedPaths: paths })).render();
+  assert.ok(scanned.includes('0 files monitored'));
+  assert.ok(scanned.includes('0 Bytes'));
 });
 
 test('status texts of the sidebar, dashboard and integrity view', () => {
+  const scanned = (status) => ({ id: '1', path: '/d', file_count: 1, last_scan: '2026-01-01T00:00:00Z', status });
   const cases = [
-    ['verified', 'All Systems Secure', 'All Files Verified', 'Secure', 'All Files Verified'],
-    ['compromised', 'Integrity Alert', 'Integrity Alert', 'Alert', 'Integrity Violations Detected'],
-    ['scanning', 'Scanning...', 'Scanning...', 'Scanning', 'Scan in Progress'],
-    ['unknown', 'Status Unknown', 'Status Unknown', 'Unknown', 'Run a Scan'],
-    ['weird', 'Status Unknown', 'Status Unknown', 'Unknown', 'Run a Scan'],
+    [{ protectedPaths: [scanned('verified')] }, 'All Systems Secure', 'All Files Verified', 'Secure', 'All Files Verified'],
+    [{ protectedPaths: [scanned('compromised')] }, 'Integrity Alert', 'Integrity Alert', 'Alert', 'Integrity Violations Detected'],
+    [{ integrityStatus: 'scanning', protectedPaths: [scanned('verified')] }, 'Scanning...', 'Scanning...', 'Scanning', 'Scan in Progress'],
+    [{ integrityStatus: 'unknown', scanIncomplete: true, protectedPaths: [scanned('verified')] }, 'Last scan incomplete', 'Scan Incomplete', 'Incomplete', 'Scan Incomplete'],
+    [{ protectedPaths: [scanned('weird')] }, 'Status Unknown', 'Status Unknown', 'Unknown', 'Run a Scan'],
   ];
-  for (const [status, sidebar, card, stat, banner] of cases) {
-    const store = storeWith({ integrityStatus: status });
-    assert.ok(new Sidebar(store, null).render().includes(`>${sidebar}</span>`), status);
+  for (const [partial, sidebar, card, stat, banner] of cases) {
+    const store = storeWith(partial);
+    const name = JSON.stringify(partial);
+    assert.ok(new Sidebar(store, null).render().includes(`>${sidebar}</span>`), name);
     const dash = new DashboardView(store).render();
-    assert.ok(dash.includes(`<p class="font-semibold">${card}</p>`), status);
-    assert.ok(dash.includes(`<p class="stat-value text-2xl leading-9">${stat}</p>`), status);
-    assert.ok(new IntegrityCheckView(store).render().includes(`>${banner}</h2>`), status);
+    assert.ok(dash.includes(`<p class="font-semibold">${card}</p>`), name);
+    assert.ok(dash.includes(`>${stat}</p>`), name);
+    assert.ok(new IntegrityCheckView(store).render().includes(`>${banner}</h2>`), name);
   }
 });
 
@@ -99,7 +102,7 @@ test('the integrity scan button is disabled only while scanning', () => {
 test('before any scan and with no directories', () => {
   const store = storeWith({});
   const dash = new DashboardView(store).render();
-  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-2xl leading-9">Never</p>', 'No protected paths configured']) {
+  for (const text of ['<p class="stat-value">0</p>', '<p class="stat-value text-xl leading-7">Never</p>', 'No protected paths configured']) {
     assert.ok(dash.includes(text), text);
   }
   assert.equal(dash.match(/data-action="add-path"/g).length, 3);
@@ -114,14 +117,14 @@ test('dashboard figures and path rows', () => {
   const long = 'C:\\Work\\Client\\Documents\\Reports\\Quarterly\\Archive';
   const store = storeWith({
     protectedPaths: [
-      { id: '1', path: long, file_count: 10, status: 'unknown' },
-      { id: '2', path: 'C:\\short', file_count: 5, status: 'compromised' },
+      { id: '1', path: long, file_count: 10, status: 'verified', last_scan: '2026-01-01T00:00:00Z' },
+      { id: '2', path: 'C:\\short', file_count: 5, status: 'compromised', last_scan: '2026-01-01T00:00:00Z' },
     ],
   });
   const dash = new DashboardView(store).render();
   assert.ok(dash.includes('<p class="stat-value">15</p>'));
   assert.ok(dash.includes('>C:\\Work\\...\\Quarterly\\Archive</p>'));
-  assert.ok(dash.includes('<span class="badge badge-info">unknown</span>'));
+  assert.ok(dash.includes('<span class="badge badge-success">verified</span>'));
   assert.ok(dash.includes('<span class="badge badge-error">compromised</span>'));
   const files = new ProtectedFilesView(store).render();
   assert.ok(files.includes(`>${long}</h3>`), 'the card keeps 50 characters whole');
@@ -145,7 +148,7 @@ test('card badges: a directory never scanned is not shown verified, one being sc
 });
 
 test('path cards show the directory count and total size the records carry', () => {
-  const record = { id: '1', path: '/srv/data', file_count: 12, status: 'verified', directory_count: 3, total_size: 1536 };
+  const record = { id: '1', path: '/srv/data', file_count: 12, status: 'verified', directory_count: 3, total_size: 1536, last_scan: '2026-01-01T00:00:00Z' };
   const html = new ProtectedFilesView(storeWith({ protectedPaths: [record] })).render();
   const figures = [...html.matchAll(/<p class="text-lg font-bold text-ostrivan-text-primary">([^<]*)<\/p>\s*<p class="text-xs text-ostrivan-text-muted">([^<]*)</g)].map((m) => [m[1], m[2]]);
   assert.deepEqual(figures, [['12', 'Files'], ['3', 'Directories'], ['1.5 KB', 'Total Size']]);

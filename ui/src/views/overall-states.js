@@ -1,0 +1,69 @@
+// The words of the neutral overall states, per place they are shown. Each
+// neutral state keeps the muted look of "unknown" and says what it is: a
+// folder never scanned or a set with no folder is never called secure.
+import { pick } from '../format.js';
+
+const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+export const SIDEBAR_NEUTRAL = {
+  'no-folders': 'No protected folders',
+  'not-scanned': 'Not scanned yet',
+  'scan-incomplete': 'Last scan incomplete',
+  unknown: 'Status Unknown',
+};
+
+export const STAT_NEUTRAL = {
+  'no-folders': 'No folders',
+  'not-scanned': 'Not scanned',
+  'scan-incomplete': 'Incomplete',
+  unknown: 'Unknown',
+};
+
+// Title and description of the Dashboard's status card and the Integrity
+// Check's banner.
+export function neutralTexts(overall) {
+  switch (overall.reason) {
+    case 'no-folders':
+      return { title: 'No Protected Folders', description: 'Add a folder to monitor its files' };
+    case 'not-scanned':
+      return {
+        title: 'Not Scanned Yet',
+        description: overall.unscanned === overall.folders
+          ? 'Run a scan to record the baseline of your files'
+          : `${plural(overall.unscanned, 'folder')} not scanned yet: run a scan to record their baseline`,
+      };
+    case 'scan-incomplete':
+      return { title: 'Scan Incomplete', description: 'The last scan could not check every folder; run it again' };
+    default:
+      return null;
+  }
+}
+
+// A look table's row for the overall status, with the neutral words laid over
+// the "unknown" row where the state has them.
+export function overallEntry(table, overall) {
+  const entry = pick(table, overall.status, 'unknown');
+  if (overall.status !== 'unknown') return entry;
+  const texts = neutralTexts(overall);
+  return texts ? { ...entry, ...texts } : entry;
+}
+
+// Which icon tells the overall status at a glance.
+const STATUS_ICONS = { verified: 'shieldCheck', compromised: 'shieldAlert', scanning: 'loader', unknown: 'shield' };
+
+export function statusIcon(status) {
+  return pick(STATUS_ICONS, status, 'unknown');
+}
+
+// After a scan that was the first of some folder: nothing was compared there,
+// so the outcome is a recorded baseline, not a verification.
+export function baselineTexts(overview) {
+  if (!overview || overview.baselineFolders === 0) return null;
+  const files = plural(overview.baselineFiles, 'file');
+  return {
+    title: 'Baseline Recorded',
+    description: overview.comparedFolders === 0
+      ? `Baseline recorded: ${files}. Later scans compare every file against it.`
+      : `Baseline recorded: ${files} in ${plural(overview.baselineFolders, 'new folder')}; the other folders were verified unchanged.`,
+  };
+}

@@ -1,0 +1,73 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chainCheckFrom, checkClockTime, isEventInvalid, whenChecked } from '../../src/chain-check.js';
+import { chainTimeLine } from '../../src/views/chain-states.js';
+import { eventMessageText, formatEventType } from '../../src/event-kinds.js';
+
+const AT = '2026-03-01T14:02:00.000Z';
+const failed = {
+  valid: false, total_events: 9, verified_events: 7, first_invalid_sequence: 4,
+  errors: ['Event 6f1c-aa (seq 4): Hash verification failed', 'Event 77b0-cc (seq 6): Signature verification failed'],
+};
+
+test('a verification keeps its time, whether it was the start-up check, and the events it refused', () => {
+  assert.deepEqual(chainCheckFrom(failed, AT, true), {
+    at: AT, atStart: true, valid: false, firstInvalidSequence: 4, invalidEventIds: ['6f1c-aa', '77b0-cc'],
+  });
+  assert.deepEqual(chainCheckFrom({ valid: true, first_invalid_sequence: null, errors: [] }, AT), {
+    at: AT, atStart: false, valid: true, firstInvalidSequence: null, invalidEventIds: [],
+  });
+  assert.deepEqual(chainCheckFrom(null, AT).invalidEventIds, []);
+});
+
+test('the events marked invalid: by the ids the verification names, else by the first invalid sequence', () => {
+  const event = (id, sequence) => ({ id, sequence });
+  const named = chainCheckFrom(failed, AT);
+  const unnamed = chainCheckFrom({ ...failed, errors: ['something else'] }, AT);
+  const cases = [
+    [named, event('6f1c-aa', 4), true],
+    [named, event('77b0-cc', 6), true],
+    [named, event('other', 4), false, 'a repeated sequence of a trimmed chain is not the named event'],
+    [unnamed, event('x', 4), true],
+    [unnamed, event('y', 5), false],
+    [chainCheckFrom({ valid: true, errors: [] }, AT), event('6f1c-aa', 4), false],
+    [null, event('6f1c-aa', 4), false],
+  ];
+  for (const [check, e, expected, why] of cases) assert.equal(isEventInvalid(e, check), expected, why ?? JSON.stringify(e));
+});
+
+test('the chain line says when the shown outcome was reached', () => {
+  const now = Date.parse(AT) + 3 * 60 * 1000;
+  const clock = checkClockTime(AT);
+  assert.match(clock, /^\d\d:\d\d/, 'hours and minutes');
+  const later = { ...chainCheckFrom({ valid: true, errors: [] }, AT), atStart: false };
+  const cases = [
+    [{ chainStatus: 'valid', chainCheck: chainCheckFrom({ valid: true, errors: [] }, AT, true) }, `Verified at start, ${clock}`],
+    [{ chainStatus: 'valid', chainCheck: later }, 'Verified 3 minutes ago'],
+    [{ chainStatus: 'invalid', chainCheck: chainCheckFrom(failed, AT) }, 'Failed 3 minutes ago - first invalid event #4'],
+    [{ chainStatus: 'invalid', chainCheck: chainCheckFrom({ ...failed, first_invalid_sequence: null }, AT, true) }, `Failed at start, ${clock}`],
+    // A false flag in the initialize reply: a check of this native run failed, time unknown.
+    [{ chainStatus: 'invalid', chainCheck: null }, 'Failed in an earlier check of this run'],
+    [{ chainStatus: 'unverified', chainCheck: null }, null],
+    [{ chainStatus: 'verifying', chainCheck: later }, null],
+  ];
+  for (const [state, expected] of cases) assert.equal(chainTimeLine(state, now), expected, JSON.stringify(state));
+  assert.equal(whenChecked(null), null);
+});
+
+test('scan messages are shown with the right number; the stored text and other messages stay as they are', () => {
+  const cases = [
+    ['scancompleted', 'Scan completed: 1 paths, 1 total files', 'Scan completed: 1 path, 1 total file'],
+    ['scancompleted', 'Scan completed: 1 paths, 30 total files', 'Scan completed: 1 path, 30 total files'],
+    ['scancompleted', 'Scan completed: 11 paths, 21 total files', 'Scan completed: 11 paths, 21 total files'],
+    ['scancompleted', 'Scan completed: 0 paths, 0 total files', 'Scan completed: 0 paths, 0 total files'],
+    ['pathadded', 'Added protected path: /srv/1 paths, 1 total files', 'Added protected path: /srv/1 paths, 1 total files'],
+    ['scancompleted', 'Scan completed: 1 paths, 1 total files (edited)', 'Scan completed: 1 paths, 1 total files (edited)'],
+  ];
+  for (const [type, message, shown] of cases) {
+    const event = { event_type: type, message };
+    assert.equal(eventMessageText(event), shown, message);
+    assert.equal(event.message, message);
+  }
+  assert.equal(formatEventType('chainverified'), 'Chain Verification', 'the kind also records failed checks');
+});

@@ -1,0 +1,151 @@
+// What the views say about the overall status, a folder never scanned, a first
+// scan and the chain check, rendered from store states as the actions leave them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Store } from '../../src/store.js';
+import { App } from '../../src/app.js';
+import { Sidebar } from '../../src/views/sidebar.js';
+import { DashboardView } from '../../src/views/dashboard.js';
+import { ProtectedFilesView } from '../../src/views/protected-files.js';
+import { IntegrityCheckView } from '../../src/views/integrity-check.js';
+import { EventLogView } from '../../src/views/event-log.js';
+import { icons } from '../../src/icons.js';
+import { chainCheckFrom } from '../../src/chain-check.js';
+
+function storeWith(partial) {
+  const store = new Store();
+  store.setState({ loading: false, ...partial });
+  return store;
+}
+
+// The visible text of a rendered view, tags removed.
+const textOf = (html) => html.replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ');
+const HOURS_AGO = (h) => new Date(Date.now() - h * 3600 * 1000).toISOString();
+const added = { id: 'a', path: '/srv/new', added_at: HOURS_AGO(1), last_scan: null, file_count: 0, status: 'unknown', merkle_root: null };
+const compromised = { id: 'c', path: '/srv/app', added_at: HOURS_AGO(5), last_scan: HOURS_AGO(2), file_count: 30, status: 'compromised', merkle_root: 'ab'.repeat(32), directory_count: 2, total_size: 900 };
+const verified = { ...compromised, id: 'v', path: '/srv/docs', status: 'verified' };
+
+// The Dashboard's "Status" tile: its word and the path data of its icon.
+function statusTile(html) {
+  const tile = html.slice(html.lastIndexOf('<div class="stat-card">'));
+  return { word: /<p class="stat-value[^"]*">([^<]*)<\/p>\s*<p class="stat-label">Status<\/p>/.exec(tile)?.[1], tile };
+}
+
+test('a restart with a compromised folder: the alert state and the folder\'s last scan everywhere', () => {
+  const store = storeWith({ protectedPaths: [compromised, verified], integrityStatus: 'unknown', lastScanTime: null });
+  const side = new Sidebar(store, null).render();
+  assert.ok(side.includes('>Integrity Alert</span>'));
+  assert.ok(side.includes(`Last scan: ${new Date(compromised.last_scan).toLocaleString()}`));
+  const dash = new DashboardView(store).render();
+  const { word, tile } = statusTile(dash);
+  assert.equal(word, 'Alert');
+  assert.ok(tile.includes(icons.shieldAlert.slice(4)), 'the alert tile has the alert icon');
+  assert.ok(!tile.includes('M9 12l2 2 4-4'), 'not the shield with the tick');
+  assert.ok(dash.includes('>2 hours ago</p>'), 'Last Scan is the newest folder scan, not "Never"');
+  assert.ok(dash.includes('<p class="font-semibold">Integrity Alert</p>'));
+  const banner = textOf(new IntegrityCheckView(store).render());
+  assert.ok(banner.includes('Integrity Violations Detected'));
+  assert.ok(banner.includes('found changed files in 1 folder; its alerts are in the Event Log'), 'no rows to review below');
+  assert.ok(banner.includes('No scan in this session'));
+});
+
+test('nothing protected, or a folder never scanned, is never called secure', () => {
+  const cases = [
+    ['nothing protected', { protectedPaths: [] }, 'No protected folders', 'No folders', 'No Protected Folders'],
+    ['nothing protected after this run\'s scan', { protectedPaths: [], integrityStatus: 'verified', lastScanTime: HOURS_AGO(0), scanResults: [] }, 'No protected folders', 'No folders', 'No Protected Folders'],
+    ['an unscanned folder added after a scan', { protectedPaths: [verified, added], integrityStatus: 'verified', lastScanTime: HOURS_AGO(0) }, 'Not scanned yet', 'Not scanned', 'Not Scanned Yet'],
+    ['an unscanned folder alone', { protectedPaths: [added] }, 'Not scanned yet', 'Not scanned', 'Not Scanned Yet'],
+  ];
+  for (const [what, partial, sidebar, stat, title] of cases) {
+    const store = storeWith(partial);
+    const html = new App(store, { currentView: 'dashboard' }, null).render();
+    for (const view of [html, new IntegrityCheckView(store).render()]) {
+      for (const claim of ['Secure', 'All Files Verified', 'No integrity violations detected']) assert.ok(!textOf(view).includes(claim), `${what}: ${claim}`);
+    }
+    assert.ok(new Sidebar(store, null).render().includes(`>${sidebar}</span>`), what);
+    const dash = new DashboardView(store).render();
+    assert.equal(statusTile(dash).word, stat, what);
+    assert.ok(dash.includes(`<p class="font-semibold">${title}</p>`), what);
+    assert.ok(new IntegrityCheckView(store).render().includes(`>${title}</h2>`), what);
+  }
+  const some = textOf(new DashboardView(storeWith({ protectedPaths: [verified, added] })).render());
+  assert.ok(some.includes('1 folder not scanned yet'));
+});
+
+test('a folder never scanned reads "Not scanned yet" in place of its zero figures, and has no raw status', () => {
+  const store = storeWith({ protectedPaths: [added] });
+  const dash = new DashboardView(store).render();
+  assert.ok(dash.includes('>Not scanned yet</p>'));
+  assert.ok(!dash.includes('0 files'));
+  assert.ok(!dash.includes('>unknown</span>'), 'no raw "unknown" badge');
+  assert.ok(dash.includes('<span class="badge badge-info">not scanned</span>'));
+  const card = new ProtectedFilesView(store).render();
+  assert.ok(card.includes('Not scanned yet'));
+  for (const zero of ['0 files monitored', '0 Bytes', '>0</p>']) assert.ok(!card.includes(zero), zero);
+  assert.ok(textOf(new IntegrityCheckView(store).render()).includes('/srv/new Not scanned yet'), 'its merkle root');
+  // Scanned folders keep their figures.
+  const scanned = new ProtectedFilesView(storeWith({ protectedPaths: [verified] })).render();
+  assert.ok(scanned.includes('30 files monitored') && scanned.includes('900 Bytes'));
+  const one = { ...verified, file_count: 1 };
+  assert.ok(new ProtectedFilesView(storeWith({ protectedPaths: [one] })).render().includes('>1 file monitored</p>'));
+  assert.ok(new DashboardView(storeWith({ protectedPaths: [one] })).render().includes('>1 file</p>'));
+});
+
+test('a first scan reads as a recorded baseline, with no changes listed', () => {
+  const baseline = {
+    path_id: 'a', path: '/srv/new', status: 'verified', total_files: 30, verified_files: 0, modified_files: 0, new_files: 30, deleted_files: 0,
+    merkle_root: 'cd'.repeat(32), scan_duration_ms: 12, errors: [], changed_files_truncated: false, baseline: true,
+    changed_files: Array.from({ length: 30 }, (_, i) => ({ path: `f${i}`, change: 'new', previous_hash: null, current_hash: 'ef'.repeat(32) })),
+  };
+  const store = storeWith({
+    protectedPaths: [{ ...added, last_scan: HOURS_AGO(0), status: 'verified', file_count: 30 }],
+    integrityStatus: 'verified', lastScanTime: HOURS_AGO(0), scanResults: [baseline],
+  });
+  const integrity = new IntegrityCheckView(store).render();
+  const text = textOf(integrity);
+  assert.ok(integrity.includes('>Baseline Recorded</h2>'));
+  assert.ok(text.includes('Baseline recorded: 30 files.'));
+  for (const claim of ['All Files Verified', 'Your files are secure']) assert.ok(!text.includes(claim), claim);
+  assert.equal((integrity.match(/data-changed-file=/g) ?? []).length, 0, 'no baseline file is a change');
+  assert.ok(text.includes('Baseline recorded: no earlier scan to compare with'));
+  const figures = Object.fromEntries([...integrity.matchAll(/data-figure="(\w+)">([^<]*)</g)].map((m) => [m[1], m[2]]));
+  assert.deepEqual({ ...figures, duration: undefined }, { total: '30', verified: '0', modified: '0', added: '0', deleted: '0', baseline: '30', duration: undefined });
+  const dash = new DashboardView(store).render();
+  assert.ok(dash.includes('<p class="font-semibold">Baseline Recorded</p>'));
+  assert.ok(!dash.includes('All Files Verified'));
+
+  // Beside a folder that was compared, the baseline is still named.
+  const rescan = { ...baseline, path_id: 'v', baseline: undefined, verified_files: 30, new_files: 0, changed_files: [] };
+  const mixed = textOf(new IntegrityCheckView(storeWith({ protectedPaths: [verified], scanResults: [baseline, rescan] })).render());
+  assert.ok(mixed.includes('Baseline recorded: 30 files in 1 new folder; the other folders were verified unchanged.'));
+});
+
+test('the chain card says when it was verified; a failed check marks the event it refused', () => {
+  const at = new Date(Date.now() - 3 * 60 * 1000).toISOString();
+  const events = [
+    { id: 'e3', sequence: 3, timestamp: at, event_type: 'chainverified', severity: 'critical', message: 'Event chain verification: FAILED', has_signature: true },
+    { id: 'e2', sequence: 2, timestamp: at, event_type: 'scancompleted', severity: 'info', message: 'Scan completed: 1 paths, 3 total files', has_signature: true },
+    { id: 'e1', sequence: 1, timestamp: at, event_type: 'pathadded', severity: 'info', message: 'Added protected path: /srv/app', has_signature: true },
+  ];
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: 1, errors: ['Event e1 (seq 1): Hash verification failed'] }, at);
+  const store = storeWith({ chainStatus: 'invalid', chainCheck: check, events, eventsTotal: 3 });
+  const log = new EventLogView(store).render();
+  const rows = Object.fromEntries([...log.matchAll(/data-event-id="(\w+)"(.*?)data-event-mark>[\s\S]*?<span>(\w+)<\/span>/gs)].map((m) => [m[1], m[3]]));
+  assert.deepEqual(rows, { e3: 'Signed', e2: 'Signed', e1: 'Invalid' });
+  assert.ok(log.includes('data-event-id="e1" data-event-invalid'));
+  assert.ok(textOf(log).includes('Failed 3 minutes ago - first invalid event #1'));
+  assert.ok(textOf(log).includes('Scan completed: 1 path, 3 total files'));
+  assert.ok(!textOf(log).includes('1 paths'));
+  for (const html of [new DashboardView(store).render(), new IntegrityCheckView(store).render()]) {
+    assert.ok(textOf(html).includes('Failed 3 minutes ago - first invalid event #1'));
+  }
+
+  const atStart = chainCheckFrom({ valid: true, errors: [] }, at, true);
+  const ok = storeWith({ chainStatus: 'valid', chainCheck: atStart, events, eventsTotal: 3 });
+  const dash = textOf(new DashboardView(ok).render());
+  assert.match(dash, /Event Chain Verified Verified at start, \d\d:\d\d/);
+  assert.ok(!new EventLogView(ok).render().includes('data-event-invalid'));
+
+  const busy = textOf(new DashboardView(storeWith({ chainStatus: 'verifying', chainCheck: atStart })).render());
+  assert.match(busy, /Verifying Event Chain Checking the hash and link of every event/);
+});
