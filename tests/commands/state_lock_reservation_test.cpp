@@ -2,6 +2,7 @@
 // that order, whichever thread reaches its lock call first: readers in a row
 // share, a writer waits for the readers before it, later ones wait for it.
 #include "commands/state_lock.h"
+#include "eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Mode = StateLock::Mode;
-
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 5000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
 
 // Requests reserved in `arrival` order; their threads start in `start` order,
 // each given time to reach its lock call before the next starts, so a lock that

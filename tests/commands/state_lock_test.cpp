@@ -1,4 +1,5 @@
 #include "commands/state_lock.h"
+#include "eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@ namespace oh {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits until `condition` holds, giving up after a generous bound so a broken
-// lock fails the test instead of hanging it.
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 5000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
 
 TEST(StateLock, SharedHoldersRunTogether) {
     StateLock lock;

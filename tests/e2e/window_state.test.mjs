@@ -171,7 +171,8 @@ test('no sample figure, path or event appears in any view', async () => {
   for (const view of ['/', '/files', '/integrity', '/events', '/settings']) {
     await show(view);
     const body = await driver.run('return document.body.innerText;');
-    for (const sample of [/\b1247\b/, /\b247\b/, /C:\\Projects/, /config\.json/, /\b1245\b/, /a7f3d8e2c1b4/]) {
+    // A figure stands alone: event ids are hyphenated hex groups that may spell one.
+    for (const sample of [/(?<![\w-])1247(?![\w-])/, /(?<![\w-])247(?![\w-])/, /C:\\Projects/, /config\.json/, /(?<![\w-])1245(?![\w-])/, /a7f3d8e2c1b4/]) {
       assert.doesNotMatch(body, sample, view);
     }
   }

@@ -95,7 +95,8 @@ async function eventually(check, what) {
 // No figure, row or path of the samples may reach a page that has a bridge.
 async function assertNoSampleText() {
   const body = await page.locator('body').innerText();
-  for (const sample of [/\b1247\b/, /\b247\b/, /C:\\Projects/, /config\.json/, /\b1245\b/, /a7f3d8e2c1b4/]) {
+  // A figure stands alone: event ids are hyphenated hex groups that may spell one.
+  for (const sample of [/(?<![\w-])1247(?![\w-])/, /(?<![\w-])247(?![\w-])/, /C:\\Projects/, /config\.json/, /(?<![\w-])1245(?![\w-])/, /a7f3d8e2c1b4/]) {
     assert.doesNotMatch(body, sample);
   }
 }
