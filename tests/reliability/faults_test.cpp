@@ -23,22 +23,13 @@
 #include "core/events/chain_event.h"
 #include "core/records.h"
 #include "host_process.h"
+#include "refused_start.h"
 
 namespace {
 
 using namespace oh::reliability;
 
 std::string os_error(int number) { return oh::AppError::from_errno(number).display(); }
-
-// Every file below `folder` with its bytes; folders as "<dir>", FIFOs as "<fifo>".
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        files[name] = entry.is_directory() ? "<dir>" : entry.is_fifo() ? "<fifo>" : read_bytes(entry.path());
-    }
-    return files;
-}
 
 constexpr const char* kNotRegular = "Io(\"Operation not supported (os error 95)\")";
 
@@ -133,13 +124,7 @@ TEST_F(Faults, StartRefusesDataFilesItCannotReadAndChangesNone) {
         fs::remove_all(data);
         fs::copy(pristine, data, fs::copy_options::recursive);
         c.damage();
-        const auto before = snapshot(data);
-        HostProcess host(sandbox_);
-        std::string output, errors;
-        EXPECT_EQ(host.finish(&output, &errors), 101);
-        EXPECT_EQ(output, "");
-        EXPECT_EQ(errors, "Failed to initialize app state: " + c.report + "\n");
-        EXPECT_EQ(snapshot(data), before) << "a failed start changed the data folder";
+        EXPECT_EQ(refused_start_errors(sandbox_), "Failed to initialize app state: " + c.report + "\n");
     }
 }
 
@@ -359,16 +344,10 @@ TEST_F(Faults, SecondProcessOnOneDataFolderIsRefusedAndNothingIsLost) {
         if (i == kFolders / 2) {
             // A start while the first host runs: the program's own start and the
             // test host's take the same lock.
-            const auto before = snapshot(sandbox_.data_dir());
-            HostProcess second(sandbox_);
-            std::string output, errors;
-            EXPECT_EQ(second.finish(&output, &errors), 101);
-            EXPECT_EQ(output, "");
-            EXPECT_EQ(errors,
+            EXPECT_EQ(refused_start_errors(sandbox_),
                       "Failed to initialize app state: Storage(\"Data directory is in use by another running "
                       "instance: " +
                           sandbox_.data_dir().string() + "\")\n");
-            EXPECT_EQ(snapshot(sandbox_.data_dir()), before) << "the refused start changed the data folder";
         }
         auto added = first.call("add_protected_path", {{"path", trees[i].string()}});
         ASSERT_TRUE(added.has_value()) << first.errors_so_far();

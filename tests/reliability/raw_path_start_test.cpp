@@ -4,23 +4,15 @@
 // gets to hash a file the entry's text does not name.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "host_process.h"
+#include "refused_start.h"
 
 namespace {
 
 using namespace oh::reliability;
-
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = read_bytes(entry.path());
-    return files;
-}
 
 TEST(RawPathStart, AnEditedRawPathStopsTheStart) {
     Sandbox sandbox("raw_path_start");
@@ -55,15 +47,10 @@ TEST(RawPathStart, AnEditedRawPathStopsTheStart) {
         json changed = entries;
         changed[0]["raw_path"] = edited;
         write_bytes(manifest, changed.dump(2));
-        const auto before = snapshot(sandbox.data_dir());
-        HostProcess host(sandbox);
-        std::string output, errors;
-        EXPECT_EQ(host.finish(&output, &errors), 101);
-        EXPECT_EQ(output, "");
+        const std::string errors = refused_start_errors(sandbox);
         EXPECT_TRUE(
             errors.starts_with("Failed to initialize app state: Serialization(\"invalid value: string "))
             << errors;
-        EXPECT_EQ(snapshot(sandbox.data_dir()), before) << "a failed start changed the data folder";
     }
 
     write_bytes(manifest, pristine);

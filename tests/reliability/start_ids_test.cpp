@@ -6,26 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "core/error.h"
 #include "core/text/debug_text.h"
 #include "host_process.h"
+#include "refused_start.h"
 
 namespace {
 
 using namespace oh::reliability;
-
-// Every file below `folder` with its bytes; folders as "<dir>".
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        files[name] = entry.is_directory() ? "<dir>" : read_bytes(entry.path());
-    }
-    return files;
-}
 
 class StartIds : public ::testing::Test {
 protected:
@@ -88,14 +78,8 @@ TEST_F(StartIds, DuplicateAndOverlongIdsStopTheStartAndChangeNothing) {
         write_paths(c.edit());
         // What an interrupted write left stays too: the refused start cleans nothing up.
         write_bytes(sandbox_.data_dir() / ".settings.json.tmp-1-2-3", "half");
-        const auto before = snapshot(sandbox_.data_dir());
-        HostProcess host(sandbox_);
-        std::string output, errors;
-        EXPECT_EQ(host.finish(&output, &errors), 101);
-        EXPECT_EQ(output, "");
-        EXPECT_EQ(errors,
+        EXPECT_EQ(refused_start_errors(sandbox_),
                   "Failed to initialize app state: " + oh::AppError::storage(c.message).debug() + "\n");
-        EXPECT_EQ(snapshot(sandbox_.data_dir()), before) << "a refused start changed the data folder";
     }
 }
 
