@@ -3,9 +3,7 @@
 // the list it was, whatever the scan found.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-
+#include "core/integrity/rescan_changes.h"
 #include "core/integrity/scan.h"
 #include "core/integrity/temp_tree.h"
 #include "core/integrity/walk.h"
@@ -13,7 +11,9 @@
 namespace oh {
 namespace {
 
+using oh::testing::rescan_changes;
 using oh::testing::TempTree;
+using oh::testing::write_rescan_tree;
 
 ProtectedPath protected_path(const std::string& path) {
     ProtectedPath directory;
@@ -23,30 +23,10 @@ ProtectedPath protected_path(const std::string& path) {
 }
 
 TEST(ManifestTakeover, GivingBackRestoresTheManifestExactly) {
-    const std::vector<std::pair<std::string, std::function<void(const TempTree&)>>> changes = {
-        {"unchanged", [](const TempTree&) {}},
-        {"one modified", [](const TempTree& t) { t.write("sub/b.txt", "BETA"); }},
-        {"two modified",
-         [](const TempTree& t) {
-             t.write("a.txt", "ALPHA");
-             t.write("sub/c.txt", "GAMMA");
-         }},
-        {"one added", [](const TempTree& t) { t.write("sub/aa.txt", "new"); }},
-        {"one deleted", [](const TempTree& t) { std::filesystem::remove(t.path("sub/b.txt")); }},
-        {"modified and added",
-         [](const TempTree& t) {
-             t.write("a.txt", "ALPHA");
-             t.write("z.txt", "new");
-         }},
-        {"all gone", [](const TempTree& t) { std::filesystem::remove_all(t.path("sub")); }},
-    };
-    for (const auto& [name, change] : changes) {
+    for (const auto& [name, change] : rescan_changes()) {
         SCOPED_TRACE(name);
         TempTree tree;
-        tree.write("a.txt", "alpha");
-        tree.write("sub/b.txt", "beta");
-        tree.write("sub/c.txt", "gamma");
-        tree.write("sub/deeper/d.txt", "delta");
+        write_rescan_tree(tree);
         std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
         const std::vector<FileEntry> before = manifest;
         change(tree);

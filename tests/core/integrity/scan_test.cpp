@@ -8,6 +8,7 @@
 
 #include "core/crypto/digest.h"
 #include "core/integrity/merkle.h"
+#include "core/integrity/rescan_changes.h"
 #include "core/integrity/temp_tree.h"
 #include "core/integrity/walk.h"
 
@@ -172,20 +173,10 @@ TEST(Scan, RepeatedPreviousEntries) {
 // A rescan that takes over the unchanged entries of the manifest answers
 // exactly what a scan against a copy of it answers, whatever moved.
 TEST(Rescan, AnswersAsAScanAgainstTheSameManifest) {
-    const std::vector<std::pair<std::string, std::function<void(const TempTree&)>>> changes = {
-        {"unchanged", unchanged},
-        {"one modified", [](const TempTree& t) { t.write("sub/b.txt", "BETA"); }},
-        {"one added", [](const TempTree& t) { t.write("sub/aa.txt", "new"); }},
-        {"one deleted", [](const TempTree& t) { std::filesystem::remove(t.path("sub/b.txt")); }},
-        {"all gone", [](const TempTree& t) { std::filesystem::remove_all(t.path("sub")); }},
-    };
-    for (const auto& [name, change] : changes) {
+    for (const auto& [name, change] : oh::testing::rescan_changes()) {
         SCOPED_TRACE(name);
         TempTree tree;
-        tree.write("a.txt", "alpha");
-        tree.write("sub/b.txt", "beta");
-        tree.write("sub/c.txt", "gamma");
-        tree.write("sub/deeper/d.txt", "delta");
+        oh::testing::write_rescan_tree(tree);
         std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
         change(tree);
 
