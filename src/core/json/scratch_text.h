@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/utf8.h"
+
 namespace oh::json {
 
 // std::allocator that overwrites every block before it frees it.
@@ -46,30 +48,12 @@ public:
     void append(std::string_view piece) { text_.append(piece.data(), piece.size()); }
     void push_back(char byte) { text_.push_back(byte); }
     // The UTF-8 bytes of a valid code point.
-    void append_code_point(char32_t code_point);
+    void append_code_point(char32_t code_point) { append(utf8::encode(code_point).view()); }
 
     std::string_view view() const { return std::string_view(text_.data(), text_.size()); }
 
 private:
     std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> text_;
 };
-
-inline void ScratchText::append_code_point(char32_t code_point) {
-    if (code_point < 0x80) {
-        push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    }
-}
 
 }  // namespace oh::json

@@ -50,22 +50,29 @@ char32_t decode_next(std::string_view text, size_t& position) {
     return code_point;
 }
 
-void append(std::string& out, char32_t code_point) {
+Encoded encode(char32_t code_point) {
+    Encoded encoded;
+    auto put = [&encoded](uint32_t byte) { encoded.bytes[encoded.size++] = static_cast<char>(byte); };
     if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
+        put(code_point);
     } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
+        put(0xC0 | (code_point >> 6));
+        put(0x80 | (code_point & 0x3F));
     } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
+        put(0xE0 | (code_point >> 12));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
+        put(0xF0 | (code_point >> 18));
+        put(0x80 | ((code_point >> 12) & 0x3F));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
     }
+    return encoded;
+}
+
+void append(std::string& out, char32_t code_point) {
+    out.append(encode(code_point).view());
 }
 
 size_t well_formed_length(std::string_view text, size_t position) {

@@ -3,6 +3,7 @@
 // can be shown and stored as valid UTF-8.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 // Decodes the code point starting at `position` and moves `position` past it.
 // Requires position < text.size().
 char32_t decode_next(std::string_view text, size_t& position);
+
+// The UTF-8 bytes of a valid code point, for a buffer that is not a std::string.
+struct Encoded {
+    std::array<char, 4> bytes{};
+    size_t size = 0;
+    std::string_view view() const { return std::string_view(bytes.data(), size); }
+};
+Encoded encode(char32_t code_point);
 
 void append(std::string& out, char32_t code_point);
 
