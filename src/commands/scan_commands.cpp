@@ -46,6 +46,10 @@ struct FullScan {
         bool compromised = false;
         bool any_failed = false;
         uint64_t total_files = 0;
+        const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
+                                           const ScanResult& compromised_result) {
+            return append_security_alert(*chain, compromised_directory, compromised_result, key, clock);
+        };
 
         for (const ProtectedPath& directory : directories) {
             auto outcome = scan_directory(config, state, directory);
@@ -54,10 +58,6 @@ struct FullScan {
                 results.push_back(failure_result(directory, outcome.error()));
                 continue;
             }
-            const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
-                                               const ScanResult& compromised_result) {
-                return append_security_alert(*chain, compromised_directory, compromised_result, key, clock);
-            };
             if (auto recorded = record_directory(state, directory, *outcome, raise_alert, clock); !recorded)
                 return fail(recorded.error());
             const ScanResult& result = outcome->result;
