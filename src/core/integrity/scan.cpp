@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/integrity/entry_name.h"
 #include "core/integrity/merkle.h"
@@ -46,7 +47,10 @@ private:
 // A manifest written before names carried their bytes holds a name that is
 // not UTF-8 only as lossy text. Such an entry stands for the walked file with
 // that text when no file has its text as its bytes, so an unchanged file is not
-// reported gone and new; each old entry stands for one file at most.
+// reported gone and new; each old entry stands for one file at most. Several
+// old entries with one text cannot be told apart but by their hashes: a walked
+// file takes the one with its own hash if there is one, else any left, so a
+// changed file is never taken for an unchanged one beside a new one.
 class LossyOldNames {
 public:
     LossyOldNames(const std::vector<FileEntry>& previous,
@@ -54,26 +58,40 @@ public:
         for (const FileEntry& entry : previous) {
             if (entry.raw_path || !entry.relative_path.contains(kReplacement)) continue;
             if (walked_names.contains(entry.relative_path)) continue;
-            hash_[entry.relative_path] = entry.hash;  // the later of two decides
+            left_[entry.relative_path].push_back(entry.hash);
         }
     }
 
     // The old hash the walked entry takes over, if any.
     std::optional<std::string_view> take(const FileEntry& walked) {
-        if (hash_.empty() || !walked.raw_path) return std::nullopt;
-        auto found = hash_.find(walked.relative_path);
-        if (found == hash_.end() || !taken_.insert(found->first).second) return std::nullopt;
-        return found->second;
+        if (left_.empty() || !walked.raw_path) return std::nullopt;
+        auto found = left_.find(walked.relative_path);
+        if (found == left_.end() || found->second.empty()) return std::nullopt;
+        std::vector<std::string_view>& left = found->second;
+        auto same = std::find(left.begin(), left.end(), walked.hash);
+        const std::string_view hash = same != left.end() ? *same : left.back();
+        left.erase(same != left.end() ? same : left.end() - 1);
+        taken_[found->first].push_back(hash);
+        return hash;
     }
 
-    bool taken(const FileEntry& previous) const {
-        return !previous.raw_path && taken_.contains(previous.relative_path);
+    // Whether the old entry stands for a walked file. Entries with one text and
+    // one hash are alike, so each taken hash answers for one of them.
+    bool taken(const FileEntry& previous) {
+        if (previous.raw_path) return false;
+        auto found = taken_.find(previous.relative_path);
+        if (found == taken_.end()) return false;
+        auto hash = std::find(found->second.begin(), found->second.end(), previous.hash);
+        if (hash == found->second.end()) return false;
+        found->second.erase(hash);
+        return true;
     }
 
 private:
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::unordered_map<std::string_view, std::string_view> hash_;
-    std::unordered_set<std::string_view> taken_;
+    // Per text, the hashes of the old entries not taken yet, and of those taken.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> left_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> taken_;
 };
 
 Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,

@@ -57,6 +57,23 @@ TEST(OldManifestNames, ALossyEntryStandsForItsFileWhenNoNameHasItsBytes) {
          {"a\xff.txt"},
          [](const TempTree&) {},
          {1, 0, 1, 0, IntegrityStatus::Verified}},
+        // Two old entries with one text are told apart by their hashes only:
+        // a change to one file is not taken for an unchanged file beside a new one.
+        {"two old entries share the text, one file changed",
+         {{"a\xff.txt", "one"}, {"a\xfe.txt", "two"}},
+         {},
+         [](const TempTree& t) { t.write("a\xff.txt", "ONE"); },
+         {1, 1, 0, 0, IntegrityStatus::Compromised}},
+        {"two old entries share the text, both unchanged",
+         {{"a\xff.txt", "one"}, {"a\xfe.txt", "two"}},
+         {},
+         [](const TempTree&) {},
+         {2, 0, 0, 0, IntegrityStatus::Verified}},
+        {"two old entries share the text, one file gone",
+         {{"a\xff.txt", "one"}, {"a\xfe.txt", "two"}},
+         {},
+         [](const TempTree& t) { std::filesystem::remove(t.path("a\xfe.txt")); },
+         {1, 0, 0, 1, IntegrityStatus::Compromised}},
         // A real U+FFFD in a name is its own bytes: that file keeps the entry.
         {"a real replacement character",
          {{"a\xEF\xBF\xBD.txt", "real"}, {"a\xff.txt", "lossy"}},
