@@ -183,6 +183,15 @@ export class WindowDriver {
   }
 }
 
+// Goes to a view of the page and waits until it shows that view's heading.
+export async function showView(driver, hash) {
+  await driver.run(`location.hash = ${JSON.stringify(hash)};`);
+  await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
+}
+
+// A screenshot shows the last frame painted, which may lag a render or a resize.
+export const paintSettled = () => new Promise((done) => setTimeout(done, 300));
+
 // Waits for the page to have loaded with its bridge in place.
 export async function waitForPage(driver) {
   await waitFor('the page to load', async () =>
