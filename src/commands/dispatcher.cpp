@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <expected>
 #include <mutex>
 
 #include "commands/routing.h"
@@ -69,23 +70,27 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
     const CommandEntry* entry = find(name);
     if (!entry) return false;
     try {
-        std::lock_guard arrival(arrival_mutex());
-        StateLock::Reservation place = reserve_place(*state_, entry->access);
-        // The task keeps the state alive on its own; nothing waits for it.
-        auto started = pool_.submit([entry = *entry, state = state_, ports = ports_, args = std::move(args),
-                                     responder, place = std::move(place)]() mutable {
-            CommandContext context{state.get(), ports};
-            CommandReply reply;
-            {
-                auto in_use = place.use_on_this_thread();
-                reply = run_guarded(entry, args, context);
-            }
-            // A command that answered without the lock (its arguments failed) lets the next one in.
-            place.cancel();
-            // The arguments may hold a password; nothing needs them any more.
-            wipe(args.value);
-            responder.answer(std::move(reply));
-        });
+        std::expected<void, std::string> started;
+        {
+            std::lock_guard arrival(arrival_mutex());
+            StateLock::Reservation place = reserve_place(*state_, entry->access);
+            // The task keeps the state alive on its own; nothing waits for it.
+            started = pool_.submit([entry = *entry, state = state_, ports = ports_, args = std::move(args),
+                                    responder, place = std::move(place)]() mutable {
+                CommandContext context{state.get(), ports};
+                CommandReply reply;
+                {
+                    auto in_use = place.use_on_this_thread();
+                    reply = run_guarded(entry, args, context);
+                }
+                // A command that answered without the lock (its arguments failed) lets the next one in.
+                place.cancel();
+                // The arguments may hold a password; nothing needs them any more.
+                wipe(args.value);
+                responder.answer(std::move(reply));
+            });
+        }
+        // Answered outside the arrival order's lock: only queueing needs it.
         if (!started) responder.fail(command_not_started_text(entry->name, started.error()));
     } catch (const std::exception& error) {
         // Only an allocation can fail here; the call is still answered.
