@@ -2,7 +2,7 @@
 // command is running, then what it answered or why it failed. Each line is kept
 // under the view and the control it was started from, so the answer appears
 // where the click was, and stays until the same control runs again.
-import { countOf } from './format.js';
+import { clockTime, countOf } from './format.js';
 
 export function feedbackKey(view, action, id) {
   return id === undefined || id === null || id === '' ? `${view}:${action}` : `${view}:${action}:${id}`;
@@ -18,11 +18,6 @@ export function done(text) {
 
 export function failed(text) {
   return { state: 'failed', text };
-}
-
-// The time an answer came, as the clock reads it ("14:02").
-export function clockTime(date = new Date()) {
-  return date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 }
 
 export function chainFeedback(verification, at = clockTime()) {
