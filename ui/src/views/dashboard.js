@@ -61,11 +61,9 @@ export function getTotalFiles(state) {
 
 // The Status tile's word; a neutral state names itself ("Not scanned").
 export function formatStatus(status, reason = null) {
-  if (status === 'unknown' && reason) return pick(STATUS_NEUTRAL_WORDS, reason, 'unknown');
+  if (status === 'unknown' && reason) return pick(STAT_NEUTRAL, reason, 'unknown');
   return pick(STATUS_WORDS, status, 'unknown');
 }
-
-const STATUS_NEUTRAL_WORDS = STAT_NEUTRAL;
 
 export function getStatusIconBg(status) {
   return pick(STATUS_ICON_BG, status, 'unknown');
