@@ -6,7 +6,7 @@ import { renderFeedback } from './action-feedback.js';
 import { neverScanned, overallStatus } from '../overall-status.js';
 import { scanOverview } from '../scan-results.js';
 import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
-import { chainState, renderChainTimeLine } from './chain-states.js';
+import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -236,9 +236,7 @@ export class DashboardView {
     return `
       <div class="card p-6" data-dashboard-chain>
         <div class="flex items-center gap-4">
-          <div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
-            ${icon(chain.icon, chain.iconClass)}
-          </div>
+          ${renderChainTile(chain)}
           <div class="min-w-0">
             <p class="font-semibold">${chain.title}</p>
             ${renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || `<p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>`}
