@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import {
-  WindowDriver, programPath, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
+  WindowDriver, paintSettled, programPath, showView, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
 } from './window_driver.mjs';
 
 const program = programPath();
@@ -33,7 +33,6 @@ const fileName = (i) => `file-${String(i).padStart(2, '0')}.txt`;
 const LONG_NAME = 'quarterly-financial-statement-final-version-99.html';
 const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'));
 const settingsFile = () => (existsSync(join(dataDir, 'settings.json')) ? readFileSync(join(dataDir, 'settings.json'), 'utf8') : null);
-const paintSettled = () => new Promise((done) => setTimeout(done, 300));
 const feedbackState = (key) => driver.run(`return document.querySelector('[data-feedback="${key}"]')?.dataset.feedbackState ?? null;`);
 const feedbackText = (key) => driver.run(`return document.querySelector('[data-feedback="${key}"]')?.innerText.trim() ?? null;`);
 const untilDone = (key) => waitFor(`the answer beside ${key}`, async () => (await feedbackState(key)) === 'done', 30000);
@@ -51,10 +50,7 @@ async function click(selector) {
   }
 }
 
-async function show(hash) {
-  await driver.run(`location.hash = ${JSON.stringify(hash)};`);
-  await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
-}
+const show = (hash) => showView(driver, hash);
 
 async function screenshot(name) {
   if (!shotsDir) return;

@@ -189,6 +189,15 @@ export async function waitForPage(driver) {
     driver.run("return document.readyState === 'complete' && !!window.nativeBridge && !!document.getElementById('app') && document.getElementById('app').children.length > 0"));
 }
 
+// Goes to a view by its route and waits for the view's heading.
+export async function showView(driver, hash) {
+  await driver.run(`location.hash = ${JSON.stringify(hash)};`);
+  await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
+}
+
+// A screenshot shows the last frame painted, which may lag a render or a resize.
+export const paintSettled = () => sleep(300);
+
 // The exit status the wrapper recorded for the program, once it has ended.
 export async function recordedExitStatus(statusFile, timeoutMs = 10000) {
   return waitFor('the program to exit', () =>

@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
+  WindowDriver, paintSettled, programPath, recordedExitStatus, showView, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
 } from './window_driver.mjs';
 
 const program = programPath();
@@ -32,13 +32,7 @@ const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'))
 const mainText = () => driver.run("return document.querySelector('main').innerText;");
 const untilMain = (text) => waitFor(`"${text}"`, async () => (await mainText()).includes(text));
 
-// A screenshot shows the last frame painted, which may lag a render or a resize.
-const paintSettled = () => new Promise((done) => setTimeout(done, 300));
-
-async function show(hash) {
-  await driver.run(`location.hash = ${JSON.stringify(hash)};`);
-  await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
-}
+const show = (hash) => showView(driver, hash);
 
 // Start-up is done when the chain check has answered and the chain length is known.
 async function startedUp() {

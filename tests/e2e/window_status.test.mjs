@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
+  WindowDriver, paintSettled, programPath, recordedExitStatus, showView, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
 } from './window_driver.mjs';
 
 const program = programPath();
@@ -31,12 +31,8 @@ const recordOf = (path) => readData('protected_paths.json').find((p) => p.path =
 const mainText = () => driver.run("return document.querySelector('main').innerText;");
 const sidebarStatus = () => driver.run("return document.querySelector('.sidebar [data-overall]').textContent;");
 const statTexts = () => driver.run("return [...document.querySelectorAll('.stat-value')].map((e) => e.textContent);");
-const paintSettled = () => new Promise((done) => setTimeout(done, 300));
 
-async function show(hash) {
-  await driver.run(`location.hash = ${JSON.stringify(hash)};`);
-  await waitFor(hash, () => driver.run(`return location.hash === ${JSON.stringify(`#${hash}`)} && !!document.querySelector('main h1');`));
-}
+const show = (hash) => showView(driver, hash);
 
 // Start-up is done once the check at start has answered (the Dashboard's
 // chain card then says when it ran).
