@@ -7,11 +7,11 @@ import { overallFromScanResults } from './scan-status.js';
 import { pageToNative } from './settings-map.js';
 import { changedFileRows, isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
 import { chainCheckFrom } from './chain-check.js';
-import { chainFeedback, clockTime, done, failed, running, scanPathFeedback } from './feedback.js';
+import { chainFeedback, done, failed, running, scanPathFeedback } from './feedback.js';
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
-import { errorText } from './format.js';
+import { clockTime, errorText } from './format.js';
 
 export const EVENT_PAGE = 50;
 

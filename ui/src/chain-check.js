@@ -2,8 +2,7 @@
 // whether it was the check at start-up, and which events it found invalid, so
 // that the chain's state is never shown without its time and a broken event is
 // never shown as a good one.
-import { formatRelativeTime } from './format.js';
-import { clockTime } from './feedback.js';
+import { clockTime, formatRelativeTime } from './format.js';
 
 // The verification names each event it refuses as "Event <id> (seq <n>): ...".
 const ERROR_EVENT = /^Event (.+?) \(seq \d+\): /;
@@ -29,15 +28,10 @@ export function isEventInvalid(event, check) {
   return check.firstInvalidSequence !== null && event.sequence === check.firstInvalidSequence;
 }
 
-// The time of day as every answer on the page gives it ("14:02").
-export function checkClockTime(dateTime) {
-  return clockTime(new Date(dateTime));
-}
-
 // When the shown verification ran: "at start, 14:02" for the check at start-up,
 // else its age ("3 minutes ago"). Null when no verification of this page has
 // answered.
 export function whenChecked(check, now = Date.now()) {
   if (!check?.at) return null;
-  return check.atStart ? `at start, ${checkClockTime(check.at)}` : formatRelativeTime(check.at, now);
+  return check.atStart ? `at start, ${clockTime(check.at)}` : formatRelativeTime(check.at, now);
 }

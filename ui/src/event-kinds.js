@@ -1,7 +1,7 @@
 // How the Event Log names, colours and groups the native event summaries: the
 // native side sends each kind and severity as its lower-case variant name
 // ("scancompleted", "critical"), which are no words to show a user.
-import { pick } from './format.js';
+import { countOf, pick } from './format.js';
 
 const KIND_LABELS = {
   appstart: 'App Started',
@@ -35,8 +35,7 @@ export function eventMessageText(event) {
   const message = String(event?.message ?? '');
   const counts = event?.event_type === 'scancompleted' ? SCAN_COMPLETED.exec(message) : null;
   if (!counts) return message;
-  const count = (n, word) => `${n} ${word}${n === '1' ? '' : 's'}`;
-  return `Scan completed: ${count(counts[1], 'path')}, ${count(counts[2], 'total file')}`;
+  return `Scan completed: ${countOf(counts[1], 'path')}, ${countOf(counts[2], 'total file')}`;
 }
 
 // The timeline's four looks; "critical" is the native side's worst severity and

@@ -2,6 +2,7 @@
 // command is running, then what it answered or why it failed. Each line is kept
 // under the view and the control it was started from, so the answer appears
 // where the click was, and stays until the same control runs again.
+import { clockTime, countOf } from './format.js';
 
 export function feedbackKey(view, action, id) {
   return id === undefined || id === null || id === '' ? `${view}:${action}` : `${view}:${action}:${id}`;
@@ -19,15 +20,9 @@ export function failed(text) {
   return { state: 'failed', text };
 }
 
-// The time an answer came, as the clock reads it ("14:02").
-export function clockTime(date = new Date()) {
-  return date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
-}
-
 export function chainFeedback(verification, at = clockTime()) {
   if (verification?.valid === true) {
-    const count = Number(verification.total_events) || 0;
-    return done(`Chain verified at ${at}: ${count} event${count === 1 ? '' : 's'} intact`);
+    return done(`Chain verified at ${at}: ${countOf(Number(verification.total_events) || 0, 'event')} intact`);
   }
   const sequence = verification?.first_invalid_sequence;
   const where = typeof sequence === 'number' ? ` from event #${sequence}` : '';
@@ -37,8 +32,7 @@ export function chainFeedback(verification, at = clockTime()) {
 export function scanPathFeedback(result, at = clockTime()) {
   // A first scan compared nothing (see isBaselineScan).
   if (result?.baseline === true) {
-    const count = Number(result.total_files) || 0;
-    return done(`Scan finished at ${at}: baseline recorded, ${count} file${count === 1 ? '' : 's'}`);
+    return done(`Scan finished at ${at}: baseline recorded, ${countOf(Number(result.total_files) || 0, 'file')}`);
   }
   const status = typeof result?.status === 'string' ? result.status : 'unknown';
   return status === 'compromised'

@@ -134,6 +134,11 @@ export function formatDate(dateTime, options = {}) {
   });
 }
 
+// The time of day as every answer on the page gives it ("14:02").
+export function clockTime(dateTime = new Date()) {
+  return new Date(dateTime).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+}
+
 // The full date-and-time form of the default locale, used by "Last scan: ".
 export function formatFullDateTime(dateTime) {
   return new Date(dateTime).toLocaleString();

@@ -8,8 +8,6 @@
 // of the views' look tables); `reason` tells the neutral cases apart so that
 // they can say what they are instead of a bare "Unknown".
 
-export const NEUTRAL_REASONS = ['no-folders', 'not-scanned', 'scan-incomplete', 'unknown'];
-
 // A directory added and never scanned has no last scan; a record that says
 // "unknown" was never scanned to an outcome either.
 export function neverScanned(record) {

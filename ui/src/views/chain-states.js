@@ -1,6 +1,7 @@
-// How the Event Log's chain card and the Integrity Check's chain box show the
-// store's `chainStatus`. Only "valid", the answer of a verification made in
-// this session, looks verified.
+// How the Dashboard's and the Event Log's chain cards and the Integrity Check's
+// chain box show the store's `chainStatus`. Only "valid", the answer of a
+// verification made in this session, looks verified.
+import { icon } from '../icons.js';
 import { escapeHtml, formatFullDateTime, pick } from '../format.js';
 import { whenChecked } from '../chain-check.js';
 
@@ -45,6 +46,13 @@ const STATES = {
 
 export function chainState(status) {
   return pick(STATES, status, 'unverified');
+}
+
+// The state's icon on its tile, as the Dashboard and the Event Log cards lead with it.
+export function renderChainTile(chain) {
+  return `<div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
+    ${icon(chain.icon, chain.iconClass)}
+  </div>`;
 }
 
 // The line that says when the shown outcome was reached: "Verified at start,

@@ -6,7 +6,7 @@ import { renderFeedback } from './action-feedback.js';
 import { neverScanned, overallStatus } from '../overall-status.js';
 import { scanOverview } from '../scan-results.js';
 import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
-import { chainState, renderChainTimeLine } from './chain-states.js';
+import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -61,11 +61,9 @@ export function getTotalFiles(state) {
 
 // The Status tile's word; a neutral state names itself ("Not scanned").
 export function formatStatus(status, reason = null) {
-  if (status === 'unknown' && reason) return pick(STATUS_NEUTRAL_WORDS, reason, 'unknown');
+  if (status === 'unknown' && reason) return pick(STAT_NEUTRAL, reason, 'unknown');
   return pick(STATUS_WORDS, status, 'unknown');
 }
-
-const STATUS_NEUTRAL_WORDS = STAT_NEUTRAL;
 
 export function getStatusIconBg(status) {
   return pick(STATUS_ICON_BG, status, 'unknown');
@@ -238,9 +236,7 @@ export class DashboardView {
     return `
       <div class="card p-6" data-dashboard-chain>
         <div class="flex items-center gap-4">
-          <div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
-            ${icon(chain.icon, chain.iconClass)}
-          </div>
+          ${renderChainTile(chain)}
           <div class="min-w-0">
             <p class="font-semibold">${chain.title}</p>
             ${renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || `<p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>`}

@@ -4,7 +4,7 @@ import { icon } from '../icons.js';
 import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, eventMessageText, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
-import { chainState, renderChainTimeLine } from './chain-states.js';
+import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
 import { isEventInvalid } from '../chain-check.js';
 
 export const SEVERITY_STYLES = {
@@ -60,9 +60,7 @@ export class EventLogView {
       <div class="card p-6">
         <div class="flex items-center justify-between gap-4">
           <div class="flex items-center gap-4 min-w-0">
-            <div class="w-12 h-12 rounded-lg ${chain.tileClass} flex items-center justify-center flex-shrink-0">
-              ${icon(chain.icon, chain.iconClass)}
-            </div>
+            ${renderChainTile(chain)}
             <div class="min-w-0">
               <h3 class="font-semibold text-ostrivan-text-primary">${chain.title}</h3>
               <p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>

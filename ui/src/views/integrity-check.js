@@ -2,7 +2,7 @@
 // last scan of this session: its figures, each directory's merkle root, the
 // chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
-import { escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
 import { pathParts } from './fit-paths.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
 import { chainState, renderChainTimeLine } from './chain-states.js';
@@ -112,7 +112,7 @@ export class IntegrityCheckView {
       const count = (state.protectedPaths ?? []).filter((p) => p?.status === 'compromised').length;
       entry = {
         ...entry,
-        description: `The last scan found changed files in ${count} folder${count === 1 ? '' : 's'}; its alerts are in the Event Log.`,
+        description: `The last scan found changed files in ${countOf(count, 'folder')}; its alerts are in the Event Log.`,
       };
     }
     return `

@@ -1,9 +1,7 @@
 // The words of the neutral overall states, per place they are shown. Each
 // neutral state keeps the muted look of "unknown" and says what it is: a
 // folder never scanned or a set with no folder is never called secure.
-import { pick } from '../format.js';
-
-const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+import { countOf, pick } from '../format.js';
 
 export const SIDEBAR_NEUTRAL = {
   'no-folders': 'No protected folders',
@@ -30,7 +28,7 @@ export function neutralTexts(overall) {
         title: 'Not Scanned Yet',
         description: overall.unscanned === overall.folders
           ? 'Run a scan to record the baseline of your files'
-          : `${plural(overall.unscanned, 'folder')} not scanned yet: run a scan to record their baseline`,
+          : `${countOf(overall.unscanned, 'folder')} not scanned yet: run a scan to record their baseline`,
       };
     case 'scan-incomplete':
       return { title: 'Scan Incomplete', description: 'The last scan could not check every folder; run it again' };
@@ -59,11 +57,11 @@ export function statusIcon(status) {
 // so the outcome is a recorded baseline, not a verification.
 export function baselineTexts(overview) {
   if (!overview || overview.baselineFolders === 0) return null;
-  const files = plural(overview.baselineFiles, 'file');
+  const files = countOf(overview.baselineFiles, 'file');
   return {
     title: 'Baseline Recorded',
     description: overview.comparedFolders === 0
       ? `Baseline recorded: ${files}. Later scans compare every file against it.`
-      : `Baseline recorded: ${files} in ${plural(overview.baselineFolders, 'new folder')}; the other folders were verified unchanged.`,
+      : `Baseline recorded: ${files} in ${countOf(overview.baselineFolders, 'new folder')}; the other folders were verified unchanged.`,
   };
 }

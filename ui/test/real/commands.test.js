@@ -7,14 +7,14 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, recordConsole } from '../support/browser.js';
-import { startCommandServer, installBridge } from '../support/page-server.js';
+import { launchBrowser } from '../support/browser.js';
+import {
+  SERVER_BINARY, SERVER_CONFIG, SKIP_WITHOUT_SERVER, bridgeSettled, openBridgedPage, startCommandServer,
+} from '../support/page-server.js';
 import { DIST_DIR } from '../support/paths.js';
 import { scriptDigest, loadAssets } from '../support/static-server.js';
 
-const BINARY = process.env.OH_PAGE_SERVER;
-const CONFIG = process.env.OH_APP_CONFIG;
-const skip = !BINARY || !CONFIG ? 'OH_PAGE_SERVER and OH_APP_CONFIG name the server and the configuration' : false;
+const skip = SKIP_WITHOUT_SERVER;
 
 let server;
 let browser;
@@ -40,17 +40,12 @@ function watchChainClaims(target) {
 }
 
 async function openPage() {
-  page = await browser.context.newPage();
-  await installBridge(page);
-  await watchChainClaims(page);
-  lines = recordConsole(page);
-  await page.goto(server.url);
-  await page.waitForSelector('.sidebar');
+  ({ page, lines } = await openBridgedPage(browser.context, server.url, watchChainClaims));
 }
 
 before(async () => {
   if (skip) return;
-  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG });
+  server = await startCommandServer({ binary: SERVER_BINARY, dist: DIST_DIR, config: SERVER_CONFIG });
   root = server.root;
   watched = path.join(server.root, 'watched');
   fs.mkdirSync(path.join(watched, 'sub'), { recursive: true });
@@ -80,7 +75,7 @@ const storedEvents = () => {
   return Array.isArray(chain) ? chain : chain.events;
 };
 // Waits until the page has no command in flight.
-const settled = () => page.waitForFunction(() => window.__pending === 0);
+const settled = () => bridgeSettled(page);
 
 // Polls a condition on disk; bounded so a missing write fails instead of hanging.
 async function eventually(check, what) {
@@ -326,7 +321,7 @@ test('after one stored event is edited and the program restarts, the chain is ne
   const events = Array.isArray(chain) ? chain : chain.events;
   events[1].message = 'rewritten';
   fs.writeFileSync(path.join(server.dataDir, 'event_chain.json'), JSON.stringify(chain, null, 2));
-  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG, root });
+  server = await startCommandServer({ binary: SERVER_BINARY, dist: DIST_DIR, config: SERVER_CONFIG, root });
   await openPage();
   await settled();
   await go('Event Log');

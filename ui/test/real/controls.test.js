@@ -8,13 +8,13 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, recordConsole } from '../support/browser.js';
-import { startCommandServer, installBridge } from '../support/page-server.js';
+import { launchBrowser } from '../support/browser.js';
+import {
+  SERVER_BINARY, SERVER_CONFIG, SKIP_WITHOUT_SERVER, bridgeSettled, openBridgedPage, startCommandServer,
+} from '../support/page-server.js';
 import { DIST_DIR } from '../support/paths.js';
 
-const BINARY = process.env.OH_PAGE_SERVER;
-const CONFIG = process.env.OH_APP_CONFIG;
-const skip = !BINARY || !CONFIG ? 'OH_PAGE_SERVER and OH_APP_CONFIG name the server and the configuration' : false;
+const skip = SKIP_WITHOUT_SERVER;
 
 const DEFAULT_PATTERNS = ['*.tmp', '*.log', '*.bak', 'node_modules', '.git', '__pycache__', '*.pyc'];
 const CHANGED = 24;
@@ -29,7 +29,7 @@ const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 const fileName = (i) => `file-${String(i).padStart(2, '0')}.txt`;
 // A name wider than the path column of the smallest window: it must wrap, not be cut.
 const LONG_NAME = 'quarterly-financial-statement-final-version-99.html';
-const settled = () => page.waitForFunction(() => window.__pending === 0);
+const settled = () => bridgeSettled(page);
 const go = async (entry) => {
   await page.locator('.sidebar-item', { hasText: entry }).click();
   await page.waitForFunction((e) => document.querySelector('.sidebar-item.active')?.textContent.includes(e), entry);
@@ -40,7 +40,7 @@ const feedback = (key) => page.locator(`[data-feedback="${key}"]`);
 
 before(async () => {
   if (skip) return;
-  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG });
+  server = await startCommandServer({ binary: SERVER_BINARY, dist: DIST_DIR, config: SERVER_CONFIG });
   // Deep enough that a changed path cannot be shown whole in the smallest window.
   tree = path.join(server.root, 'projects', 'customer-portal', 'release-candidate', 'tree');
   fs.mkdirSync(tree, { recursive: true });
@@ -49,11 +49,7 @@ before(async () => {
   fs.writeFileSync(path.join(tree, 'beta.txt'), 'beta');
   fs.writeFileSync(path.join(tree, 'build.log'), 'left out');
   browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await installBridge(page);
-  lines = recordConsole(page);
-  await page.goto(server.url);
-  await page.waitForSelector('.sidebar');
+  ({ page, lines } = await openBridgedPage(browser.context, server.url));
   await settled();
 });
 

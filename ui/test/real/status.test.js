@@ -7,13 +7,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, recordConsole } from '../support/browser.js';
-import { startCommandServer, installBridge } from '../support/page-server.js';
+import { launchBrowser } from '../support/browser.js';
+import {
+  SERVER_BINARY, SERVER_CONFIG, SKIP_WITHOUT_SERVER, bridgeSettled, openBridgedPage, startCommandServer,
+} from '../support/page-server.js';
 import { DIST_DIR } from '../support/paths.js';
 
-const BINARY = process.env.OH_PAGE_SERVER;
-const CONFIG = process.env.OH_APP_CONFIG;
-const skip = !BINARY || !CONFIG ? 'OH_PAGE_SERVER and OH_APP_CONFIG name the server and the configuration' : false;
+const skip = SKIP_WITHOUT_SERVER;
 
 let server;
 let browser;
@@ -40,18 +40,13 @@ function watchStatus(target) {
 }
 
 async function openPage() {
-  page = await browser.context.newPage();
-  await installBridge(page);
-  await watchStatus(page);
-  lines = recordConsole(page);
-  await page.goto(server.url);
-  await page.waitForSelector('.sidebar');
+  ({ page, lines } = await openBridgedPage(browser.context, server.url, watchStatus));
   await settled();
 }
 
 before(async () => {
   if (skip) return;
-  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG });
+  server = await startCommandServer({ binary: SERVER_BINARY, dist: DIST_DIR, config: SERVER_CONFIG });
   root = server.root;
   first = path.join(root, 'first');
   second = path.join(root, 'second');
@@ -71,7 +66,7 @@ after(async () => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-const settled = () => page.waitForFunction(() => window.__pending === 0);
+const settled = () => bridgeSettled(page);
 const calls = () => page.evaluate(() => window.__calls.map((c) => c.cmd));
 const mainText = () => page.locator('main').innerText();
 const sidebarStatus = () => page.locator('.sidebar [data-overall]').innerText();
@@ -223,7 +218,7 @@ test('after a restart the compromised folder gives the alert state and its last 
   const record = recordOf(first);
   await page.close();
   await server.close({ keepData: true });
-  server = await startCommandServer({ binary: BINARY, dist: DIST_DIR, config: CONFIG, root });
+  server = await startCommandServer({ binary: SERVER_BINARY, dist: DIST_DIR, config: SERVER_CONFIG, root });
   await openPage();
   const init = await server.invoke('initialize');
   assert.equal(init.value.state.integrity_status, 'unknown', 'the native run keeps its own status');

@@ -6,6 +6,13 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { recordConsole } from './browser.js';
+
+// The server and the configuration the build names for the tests against the
+// real commands; without them those tests skip, saying why.
+export const SERVER_BINARY = process.env.OH_PAGE_SERVER;
+export const SERVER_CONFIG = process.env.OH_APP_CONFIG;
+export const SKIP_WITHOUT_SERVER = !SERVER_BINARY || !SERVER_CONFIG ? 'OH_PAGE_SERVER and OH_APP_CONFIG name the server and the configuration' : false;
 
 // `root` reuses the folders of an earlier server, as a restart of the program
 // on the same data does; the folders are then left for their owner to remove.
@@ -90,4 +97,21 @@ export function installBridge(page) {
     };
     Object.defineProperty(window, 'nativeBridge', { value: { core: Object.freeze({ invoke }) }, enumerable: true });
   });
+}
+
+// A new page of `context` on that bridge, its console recorded, loaded as far
+// as its sidebar. `prepare` installs the test's own init scripts first.
+export async function openBridgedPage(context, url, prepare) {
+  const page = await context.newPage();
+  await installBridge(page);
+  if (prepare) await prepare(page);
+  const lines = recordConsole(page);
+  await page.goto(url);
+  await page.waitForSelector('.sidebar');
+  return { page, lines };
+}
+
+// Resolves once no bridge call of the page waits for its reply.
+export function bridgeSettled(page) {
+  return page.waitForFunction(() => window.__pending === 0);
 }

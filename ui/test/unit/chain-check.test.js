@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chainCheckFrom, checkClockTime, isEventInvalid, whenChecked } from '../../src/chain-check.js';
+import { chainCheckFrom, isEventInvalid, whenChecked } from '../../src/chain-check.js';
+import { clockTime } from '../../src/format.js';
 import { chainTimeLine } from '../../src/views/chain-states.js';
 import { eventMessageText, formatEventType } from '../../src/event-kinds.js';
 
@@ -38,7 +39,7 @@ test('the events marked invalid: by the ids the verification names, else by the 
 
 test('the chain line says when the shown outcome was reached', () => {
   const now = Date.parse(AT) + 3 * 60 * 1000;
-  const clock = checkClockTime(AT);
+  const clock = clockTime(AT);
   assert.match(clock, /^\d\d:\d\d/, 'hours and minutes');
   const later = { ...chainCheckFrom({ valid: true, errors: [] }, AT), atStart: false };
   const cases = [
