@@ -20,11 +20,12 @@ struct Comparison {
     uint64_t modified = 0;
     uint64_t added = 0;
     uint64_t deleted = 0;
+    size_t max_listed = kMaxListedChanges;
     std::vector<FileChange> changes;
     bool changes_truncated = false;
 
     void note(FileChange change) {
-        if (changes.size() < kMaxListedChanges)
+        if (changes.size() < max_listed)
             changes.push_back(std::move(change));
         else
             changes_truncated = true;
@@ -95,8 +96,9 @@ private:
 };
 
 Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
-                                 const std::vector<FileEntry>* previous) {
+                                 const std::vector<FileEntry>* previous, size_t max_listed) {
     Comparison comparison;
+    comparison.max_listed = max_listed;
     if (previous == nullptr) {
         comparison.added = walked.size();
         for (const FileEntry* entry : walked)
@@ -222,7 +224,7 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
     std::optional<std::string> root;
     {
         const std::vector<const FileEntry*> entries = walked.view();
-        counts = compare_with_previous(entries, previous_manifest);
+        counts = compare_with_previous(entries, previous_manifest, config.max_listed_changes);
         root = merkle_root_of_entries(entries);
     }
 

@@ -31,8 +31,6 @@ struct FileChange {
     friend bool operator==(const FileChange&, const FileChange&) = default;
 };
 
-// A reply stays small however much of a tree changed; the counts stay exact.
-inline constexpr size_t kMaxListedChanges = 1000;
 
 struct ScanResult {
     std::string path_id;
@@ -47,7 +45,7 @@ struct ScanResult {
     uint64_t scan_duration_ms = 0;
     std::vector<std::string> errors;
     // The changed files in walk order, deleted ones last in the previous
-    // manifest's order; at most kMaxListedChanges, the flag says when cut.
+    // manifest's order; at most the config's max_listed_changes, the flag says when cut.
     std::vector<FileChange> changed_files;
     bool changed_files_truncated = false;
 

@@ -3,6 +3,7 @@
 // are not followed, and the exclusion patterns are the user's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@ namespace oh {
 // 100 MiB: a file of exactly this size is still scanned, one byte more is not.
 inline constexpr uint64_t kMaxScannedFileSize = 104857600;
 
+// A scan lists at most this many changed files (the counts stay exact): enough
+// for a mass change (ransomware, a bad update) to be seen file by file, while a
+// reply stays bounded, about 20 MB of JSON at the cap.
+inline constexpr size_t kMaxListedChanges = 100000;
+
 struct ScanConfig {
     std::optional<uint64_t> max_file_size;      // a file larger than this is left out
     std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
@@ -20,6 +26,7 @@ struct ScanConfig {
     // Threads that hash files: 0 is one per logical processor, 1 hashes on the
     // walking thread. The outcome is the same for every count.
     unsigned hash_threads = 0;
+    size_t max_listed_changes = kMaxListedChanges;
 
     static ScanConfig standard(std::vector<std::string> exclude_patterns) {
         return ScanConfig{kMaxScannedFileSize, std::move(exclude_patterns), false};

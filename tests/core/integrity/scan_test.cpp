@@ -241,17 +241,19 @@ TEST(Scan, ListsEachChangedFileWithBothHashes) {
 // A first scan lists every file as new, up to the cap; the counts stay exact.
 TEST(Scan, ChangedFilesAreCappedAndFlagged) {
     TempTree tree;
-    for (size_t i = 0; i < kMaxListedChanges + 1; ++i) tree.write("f" + std::to_string(i), "x");
+    ScanConfig config = ScanConfig::standard({});
+    config.max_listed_changes = 10;
+    for (size_t i = 0; i < config.max_listed_changes + 1; ++i) tree.write("f" + std::to_string(i), "x");
 
-    auto outcome = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), nullptr);
+    auto outcome = scan_protected_path(config, protected_path(tree.root()), nullptr);
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->result.new_files, kMaxListedChanges + 1);
-    EXPECT_EQ(outcome->result.changed_files.size(), kMaxListedChanges);
+    EXPECT_EQ(outcome->result.new_files, config.max_listed_changes + 1);
+    EXPECT_EQ(outcome->result.changed_files.size(), config.max_listed_changes);
     EXPECT_TRUE(outcome->result.changed_files_truncated);
     EXPECT_EQ(outcome->result.changed_files.front().path, outcome->entries.front().relative_path);
 
     std::vector<FileEntry> previous = outcome->entries;
-    auto rescan = scan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), &previous);
+    auto rescan = scan_protected_path(config, protected_path(tree.root()), &previous);
     ASSERT_TRUE(rescan.has_value());
     EXPECT_TRUE(rescan->result.changed_files.empty());
     EXPECT_FALSE(rescan->result.changed_files_truncated);
