@@ -3,11 +3,11 @@
 // side (the directory records, the event chain), so the page never shows a
 // figure older than the last thing the user did. A failure is shown to the user
 // as well as written to the console.
-import { overallFromScanResults } from './scan-status.js';
+import { isBaselineScan, overallFromScanResults } from './status.js';
 import { pageToNative } from './settings-map.js';
-import { changedFileRows, isBaselineScan, markBaselines, mergeScanResult } from './scan-results.js';
+import { changedFileRows, markBaselines, mergeScanResult } from './scan-results.js';
 import { chainCheckFrom } from './chain-check.js';
-import { chainFeedback, done, failed, running, scanPathFeedback } from './feedback.js';
+import { chainFeedback, done, failed, running, scanFeedback, scanPathFeedback } from './feedback.js';
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
@@ -29,17 +29,52 @@ export class Actions {
     this.nativeSettings = null;
   }
 
-  // Console line with the action's own text, and the same failure on screen.
-  fail(consoleText, userText, error) {
+  // Console line with the action's own text, and the same failure on screen:
+  // beside the control that started the action when it has a line there
+  // (`shownBeside`), else in the notice above the view; never both.
+  fail(consoleText, userText, error, shownBeside = false) {
     console.error(consoleText, error);
-    this.store.setState({ notice: { text: `${userText}: ${errorText(error)}` } });
+    if (!shownBeside) this.store.setState({ notice: { text: `${userText}: ${errorText(error)}` } });
+  }
+
+  // An answer that refuses what the user asked (a name the native side will
+  // not take, a file it cannot check) is the outcome of the action, shown
+  // beside its control, not a fault of the page.
+  refused(consoleText, error) {
+    console.warn(consoleText, error);
+  }
+
+  // Each scan's outcome replaces what an earlier scan said beside a folder's
+  // Scan Now, in every view.
+  withoutFolderLines(feedback, pathIds) {
+    const ids = new Set(pathIds);
+    return Object.fromEntries(Object.entries(feedback ?? {}).filter(([key]) => {
+      const at = key.indexOf(':scan-path:');
+      return at < 0 || !ids.has(key.slice(at + ':scan-path:'.length));
+    }));
+  }
+
+  // An open file tree shows the manifest as it was when it was fetched: a scan
+  // of its folder stores a new one, so the tree is fetched again.
+  async refreshOpenTree(pathIds) {
+    const tree = this.store.getState().fileTree;
+    if (!tree || !pathIds.includes(tree.pathId)) return;
+    try {
+      const root = await this.api.getFileTree(tree.pathId);
+      if (this.store.getState().fileTree?.pathId !== tree.pathId) return;
+      this.store.setState({ fileTree: { ...this.store.getState().fileTree, root, loading: false, error: null } });
+    } catch (error) {
+      if (this.store.getState().fileTree?.pathId !== tree.pathId) return;
+      this.refused('Failed to load file tree:', error);
+      this.store.setState({ fileTree: { ...this.store.getState().fileTree, root: null, loading: false, error: errorText(error) } });
+    }
   }
 
   // The line beside the control that started an action (no key, no line), as
   // a partial state to lay into the action's own change, or set on its own.
-  feedbackPatch(key, entry) {
+  feedbackPatch(key, entry, base = this.store.getState().feedback) {
     if (!key) return {};
-    const feedback = { ...this.store.getState().feedback };
+    const feedback = { ...base };
     if (entry) feedback[key] = entry;
     else delete feedback[key];
     return { feedback };
@@ -88,22 +123,30 @@ export class Actions {
     // The records as they stood before the scan tell its first scans apart.
     const before = this.store.getState().protectedPaths;
     this.store.setState({ integrityStatus: 'scanning', ...this.feedbackPatch(feedbackKey, running('Scanning...')) });
+    let scanned = (before ?? []).map((r) => r?.id);
     try {
       const results = await this.api.scanIntegrity();
       const overall = overallFromScanResults(results);
+      if (Array.isArray(results)) scanned = results.map((r) => r?.path_id);
+      const others = this.withoutFolderLines(this.store.getState().feedback, scanned);
       this.store.setState({
+        feedback: others,
         integrityStatus: overall,
         lastScanTime: new Date().toISOString(),
         scanIncomplete: overall === 'unknown',
         scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
-        ...this.feedbackPatch(feedbackKey, done(`Scan finished at ${clockTime()}`)),
+        // A fresh list starts at its first page, with no filter left over.
+        changesView: null,
+        fileDetails: null,
+        ...this.feedbackPatch(feedbackKey, scanFeedback(results), others),
       });
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
-      this.fail('Scan failed:', 'Scan failed', error);
+      this.fail('Scan failed:', 'Scan failed', error, Boolean(feedbackKey));
       this.store.setState({ integrityStatus: 'unknown', scanIncomplete: true });
     }
     await this.refreshPaths();
+    await this.refreshOpenTree(scanned);
     await this.refreshEvents();
   }
 
@@ -119,16 +162,21 @@ export class Actions {
     try {
       const answered = await this.api.scanPath(pathId);
       const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
+      const others = this.withoutFolderLines(this.store.getState().feedback, [pathId]);
       this.store.setState({
+        feedback: others,
         scanResults: mergeScanResult(this.store.getState().scanResults, result),
-        ...this.feedbackPatch(feedbackKey, scanPathFeedback(result)),
+        changesView: null,
+        fileDetails: null,
+        ...this.feedbackPatch(feedbackKey, scanPathFeedback(result), others),
       });
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
-      this.fail('Failed to scan path:', 'Scan failed', error);
+      this.fail('Failed to scan path:', 'Scan failed', error, Boolean(feedbackKey));
     }
     scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
     await this.refreshPaths();
+    await this.refreshOpenTree([pathId]);
     await this.refreshEvents();
   }
 
@@ -146,7 +194,8 @@ export class Actions {
       this.setFeedback(feedbackKey, done(`Added ${path}`));
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Could not add the path: ${errorText(error)}`));
-      this.fail('Failed to add path:', 'Could not add the path', error);
+      if (feedbackKey) this.refused('Failed to add path:', error);
+      else this.fail('Failed to add path:', 'Could not add the path', error);
     }
     // Also after a failure: the directory may stand although its event could not be written.
     if (typeof path === 'string' && path !== '') {
@@ -164,7 +213,7 @@ export class Actions {
       this.setFeedback(feedbackKey, done(`Removed ${name}`));
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Could not remove the path: ${errorText(error)}`));
-      this.fail('Failed to remove path:', 'Could not remove the path', error);
+      this.fail('Failed to remove path:', 'Could not remove the path', error, Boolean(feedbackKey));
     }
     const { fileTree, scanResults } = this.store.getState();
     this.store.setState({
@@ -184,7 +233,7 @@ export class Actions {
       this.setFeedback(feedbackKey, done(`Export done at ${clockTime()}, unless the dialog was cancelled`));
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Export failed: ${errorText(error)}`));
-      this.fail('Failed to export report:', 'Export failed', error);
+      this.fail('Failed to export report:', 'Export failed', error, Boolean(feedbackKey));
     }
   }
 
@@ -201,7 +250,7 @@ export class Actions {
       });
     } catch (error) {
       this.store.setState({ chainStatus: before, ...this.feedbackPatch(feedbackKey, failed(`Chain verification failed: ${errorText(error)}`)) });
-      this.fail('Failed to verify event chain:', 'Chain verification failed', error);
+      this.fail('Failed to verify event chain:', 'Chain verification failed', error, Boolean(feedbackKey));
     }
     await this.refreshEvents();
   }
@@ -213,7 +262,7 @@ export class Actions {
       if (this.store.getState().fileTree?.pathId !== pathId) return;
       this.store.setState({ fileTree: { ...this.store.getState().fileTree, root, loading: false } });
     } catch (error) {
-      console.error('Failed to load file tree:', error);
+      this.refused('Failed to load file tree:', error);
       if (this.store.getState().fileTree?.pathId !== pathId) return;
       this.store.setState({ fileTree: { ...this.store.getState().fileTree, loading: false, error: errorText(error) } });
     }
@@ -256,7 +305,7 @@ export class Actions {
       if (this.store.getState().fileDetails?.path !== filePath) return;
       show({ loading: false, reply, error: null });
     } catch (error) {
-      console.error('Failed to verify file:', error);
+      this.refused('Failed to verify file:', error);
       if (this.store.getState().fileDetails?.path !== filePath) return;
       show({ loading: false, reply: null, error: errorText(error) });
     }
@@ -274,7 +323,7 @@ export class Actions {
       (sent) => this.setFeedback(feedbackKey, done(sent ? `Saved at ${clockTime()}` : `${settings[key] ? 'On' : 'Off'} until the window is closed`)),
       (error) => {
         this.setFeedback(feedbackKey, failed(`Not saved: ${errorText(error)}`));
-        this.fail('Failed to save settings:', 'Settings were not saved', error);
+        this.fail('Failed to save settings:', 'Settings were not saved', error, Boolean(feedbackKey));
       },
     );
   }

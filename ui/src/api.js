@@ -20,7 +20,11 @@ export class BackendApi {
     }
   }
 
-  async _invoke(cmd, args = {}) {
+  // `refusalIsAnswer` marks the commands whose refusal is an ordinary answer
+  // about the user's own files (a name that can't be added, a file that is
+  // gone or ambiguous, a folder not scanned yet): it is logged as a warning,
+  // not as an error of the page.
+  async _invoke(cmd, args = {}, { refusalIsAnswer = false } = {}) {
     if (!this.ready) {
       console.warn(`${API_PREFIX}Mock call: ${cmd}`, args);
       return this._mockResponse(cmd, args);
@@ -28,7 +32,8 @@ export class BackendApi {
     try {
       return await this.invokeFn(cmd, args);
     } catch (error) {
-      console.error(`${API_PREFIX}Command failed: ${cmd}`, error);
+      if (refusalIsAnswer) console.warn(`${API_PREFIX}Command refused: ${cmd}`, error);
+      else console.error(`${API_PREFIX}Command failed: ${cmd}`, error);
       throw error;
     }
   }
@@ -46,7 +51,7 @@ export class BackendApi {
   }
 
   addProtectedPath(path) {
-    return this._invoke('add_protected_path', { path });
+    return this._invoke('add_protected_path', { path }, { refusalIsAnswer: true });
   }
 
   removeProtectedPath(pathId) {
@@ -62,11 +67,11 @@ export class BackendApi {
   }
 
   getFileTree(pathId) {
-    return this._invoke('get_file_tree', { pathId });
+    return this._invoke('get_file_tree', { pathId }, { refusalIsAnswer: true });
   }
 
   verifyFile(filePath) {
-    return this._invoke('verify_file', { filePath });
+    return this._invoke('verify_file', { filePath }, { refusalIsAnswer: true });
   }
 
   // Without an offset the newest page; Load More asks for the next one.

@@ -205,6 +205,9 @@ export class App extends Actions {
         return this.showFileDetails(data.file, data.row === undefined ? undefined : Number(data.row));
       case 'close-details':
         return this.store.setState({ fileDetails: null });
+      case 'show-alerts':
+        this.store.setState({ eventFilter: 'alerts' });
+        return this.router.navigate('/events');
       case 'event-filter':
         return this.store.setState({ eventFilter: data.filter });
       case 'load-more-events':

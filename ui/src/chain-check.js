@@ -4,8 +4,13 @@
 // never shown as a good one.
 import { clockTime, formatRelativeTime } from './format.js';
 
-// The verification names each event it refuses as "Event <id> (seq <n>): ...".
-const ERROR_EVENT = /^Event (.+?) \(seq \d+\): /;
+// The verification names each event it refuses as "Event <id> (seq <n>): ..."
+// or, for an event this session wrote that was changed since, "Event <id>
+// (seq <n>) written in this session was changed". A cut names no event.
+const ERROR_EVENT = /^Event (.+?) \(seq \d+\)(?:: | written in this session)/;
+
+// The verification's own texts shown with its outcome, at most this many.
+const SHOWN_ERRORS = 3;
 
 export function chainCheckFrom(verification, at, atStart = false) {
   const errors = Array.isArray(verification?.errors) ? verification.errors : [];
@@ -15,6 +20,8 @@ export function chainCheckFrom(verification, at, atStart = false) {
     atStart: atStart === true,
     valid: verification?.valid === true,
     firstInvalidSequence: Number.isInteger(first) ? first : null,
+    errors: errors.slice(0, SHOWN_ERRORS).map(String),
+    errorCount: errors.length,
     invalidEventIds: errors.map((e) => ERROR_EVENT.exec(String(e))?.[1]).filter((id) => id !== undefined),
   };
 }

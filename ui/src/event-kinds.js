@@ -1,7 +1,7 @@
 // How the Event Log names, colours and groups the native event summaries: the
 // native side sends each kind and severity as its lower-case variant name
 // ("scancompleted", "critical"), which are no words to show a user.
-import { countOf, pick } from './format.js';
+import { pick } from './format.js';
 
 const KIND_LABELS = {
   appstart: 'App Started',
@@ -23,19 +23,6 @@ const KIND_LABELS = {
 
 export function formatEventType(type) {
   return Object.hasOwn(KIND_LABELS, type) ? KIND_LABELS[type] : String(type ?? '');
-}
-
-// The native side counts with a plural for every number ("Scan completed: 1
-// paths, 1 total files"), and its text is part of the signed event, so only the
-// shown form is mended, and only in that exact message: a folder's own name in
-// another message is shown as it is.
-const SCAN_COMPLETED = /^Scan completed: (\d+) paths, (\d+) total files$/;
-
-export function eventMessageText(event) {
-  const message = String(event?.message ?? '');
-  const counts = event?.event_type === 'scancompleted' ? SCAN_COMPLETED.exec(message) : null;
-  if (!counts) return message;
-  return `Scan completed: ${countOf(counts[1], 'path')}, ${countOf(counts[2], 'total file')}`;
 }
 
 // The timeline's four looks; "critical" is the native side's worst severity and
@@ -64,7 +51,7 @@ export const EVENT_FILTERS = [
 ];
 
 function searchableText(event) {
-  return [formatEventType(event.event_type), event.event_type, event.message, eventMessageText(event), event.severity, event.sequence, event.id]
+  return [formatEventType(event.event_type), event.event_type, event.message, event.severity, event.sequence, event.id]
     .map((v) => String(v ?? ''))
     .join('\n')
     .toLowerCase();

@@ -3,6 +3,7 @@
 // under the view and the control it was started from, so the answer appears
 // where the click was, and stays until the same control runs again.
 import { clockTime, countOf } from './format.js';
+import { scanOutcome, vanishedInResult } from './status.js';
 
 export function feedbackKey(view, action, id) {
   return id === undefined || id === null || id === '' ? `${view}:${action}` : `${view}:${action}:${id}`;
@@ -14,6 +15,11 @@ export function running(text) {
 
 export function done(text) {
   return { state: 'done', text };
+}
+
+// Done, but not as hoped: no tick for a scan that did not reach every folder.
+export function warning(text) {
+  return { state: 'warning', text };
 }
 
 export function failed(text) {
@@ -29,13 +35,33 @@ export function chainFeedback(verification, at = clockTime()) {
   return failed(`Chain verification FAILED at ${at}: the chain is broken${where}`);
 }
 
+// The line beside a full scan's button: what its reply says overall.
+export function scanFeedback(results, at = clockTime()) {
+  const list = Array.isArray(results) ? results : [];
+  switch (scanOutcome(results)) {
+    case 'compromised':
+      return failed(`Scan finished at ${at}: changes found`);
+    case 'incomplete': {
+      const missed = list.filter((r) => r?.status !== 'verified' && r?.status !== 'compromised').length;
+      return warning(`Scan finished at ${at}: incomplete, ${missed > 0 ? `${countOf(missed, 'folder')} not scanned` : 'no outcome'}`);
+    }
+    default:
+      return done(`Scan finished at ${at}`);
+  }
+}
+
 export function scanPathFeedback(result, at = clockTime()) {
   // A first scan compared nothing (see isBaselineScan).
   if (result?.baseline === true) {
     return done(`Scan finished at ${at}: baseline recorded, ${countOf(Number(result.total_files) || 0, 'file')}`);
   }
-  const status = typeof result?.status === 'string' ? result.status : 'unknown';
-  return status === 'compromised'
-    ? failed(`Scan finished at ${at}: changes found`)
-    : done(`Scan finished at ${at}: ${status}`);
+  if (vanishedInResult(result)) return failed(`Scan finished at ${at}: folder not found`);
+  switch (scanOutcome(result)) {
+    case 'compromised':
+      return failed(`Scan finished at ${at}: changes found`);
+    case 'incomplete':
+      return warning(`Scan finished at ${at}: no outcome`);
+    default:
+      return done(`Scan finished at ${at}: verified`);
+  }
 }

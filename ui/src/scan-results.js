@@ -2,20 +2,9 @@
 // answered them (one ScanResult per directory), and the figures and rows the
 // Integrity Check view shows from them.
 import { joinPath } from './format.js';
+import { isBaselineScan } from './status.js';
 
 const COUNTS = ['total_files', 'verified_files', 'modified_files', 'new_files', 'deleted_files'];
-
-// A first scan has no earlier manifest to compare with: the native side then
-// reports every file as new. Two things together tell it from a rescan that
-// found only new files: the directory's record carried no last scan when the
-// scan started (only a recorded scan sets one), and the reply compared nothing
-// (no file verified, modified or deleted). A failed scan is no baseline.
-export function isBaselineScan(result, recordBefore) {
-  if (!result || typeof result !== 'object' || !recordBefore) return false;
-  if (recordBefore.last_scan) return false;
-  if (result.status !== 'verified') return false;
-  return ['verified_files', 'modified_files', 'deleted_files'].every((k) => (Number(result[k]) || 0) === 0);
-}
 
 // The results as answered, each first scan marked `baseline` (a page-side
 // member; the native ones are left as they came).
@@ -84,15 +73,4 @@ export function changedFileRows(results) {
 
 export function truncatedDirectories(results) {
   return Array.isArray(results) ? results.filter((r) => r?.changed_files_truncated === true && r.baseline !== true).map((r) => r.path) : [];
-}
-
-// What the last scan in this page's life says about one file of a directory:
-// its change kind, "verified" when the scan saw it unchanged, or null when no
-// complete result of that directory is known (a baseline checked nothing).
-export function fileStatusFromScan(results, pathId, relativePath) {
-  const result = Array.isArray(results) ? results.find((r) => r?.path_id === pathId) : undefined;
-  if (!result || result.baseline === true || result.changed_files_truncated || !Array.isArray(result.changed_files)) return null;
-  if (Array.isArray(result.errors) && result.errors.length > 0) return null;
-  const change = result.changed_files.find((c) => c.path === relativePath);
-  return change ? change.change : 'verified';
 }

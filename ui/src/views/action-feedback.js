@@ -6,6 +6,7 @@ import { feedbackKey } from '../feedback.js';
 const LOOKS = {
   running: { icon: 'loader', iconClass: 'w-4 h-4 animate-spin', textClass: 'text-ostrivan-text-secondary' },
   done: { icon: 'check', iconClass: 'w-4 h-4', textClass: 'text-ostrivan-success' },
+  warning: { icon: 'alertTriangle', iconClass: 'w-4 h-4', textClass: 'text-ostrivan-warning' },
   failed: { icon: 'alertTriangle', iconClass: 'w-4 h-4', textClass: 'text-ostrivan-error' },
 };
 

@@ -75,3 +75,12 @@ export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text
   const title = state.chainCheck?.at ? ` title="${escapeHtml(formatFullDateTime(state.chainCheck.at))}"` : '';
   return `<p class="${classes}" data-chain-checked><span${title}>${escapeHtml(line)}</span></p>`;
 }
+
+// The failed verification's own texts, as it gave them ("Events after #7
+// written in this session are missing"): they say what was found.
+export function renderChainErrors(state, classes = 'text-xs text-ostrivan-error break-words mt-1') {
+  const check = state.chainCheck;
+  if (state.chainStatus !== 'invalid' || !check || check.valid || !(check.errors?.length > 0)) return '';
+  const more = check.errorCount > check.errors.length ? `<p class="${classes}">and ${check.errorCount - check.errors.length} more</p>` : '';
+  return check.errors.map((e) => `<p class="${classes}" data-chain-error>${escapeHtml(e)}</p>`).join('') + more;
+}

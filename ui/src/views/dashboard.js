@@ -1,11 +1,12 @@
 // The first view: figures, the protected directories, quick actions, the
 // overall status and the state of the event chain.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatRelativeTime, getStatusBadgeClass, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatRelativeTime, pick, shortenPath } from '../format.js';
 import { renderFeedback } from './action-feedback.js';
-import { neverScanned, overallStatus } from '../overall-status.js';
+import { folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { scanOverview } from '../scan-results.js';
-import { STAT_NEUTRAL, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
+import { STAT_NEUTRAL, alertReasons, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
+import { folderLine, folderLook } from './folder-states.js';
 import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
@@ -55,6 +56,16 @@ const QUICK_ACTIONS = [
   { action: 'verify-chain', icon: 'hash', label: 'Verify Event Chain' },
 ];
 
+// What the alert is about, as the status card says it.
+export function dashboardAlertText(alert) {
+  const parts = [];
+  if (alert.vanished.length === 1) parts.push(`Folder not found: ${shortenPath(alert.vanished[0], 40)}`);
+  else if (alert.vanished.length > 1) parts.push(`${alert.vanished.length} folders not found`);
+  if (alert.compromised > 0) parts.push(DASHBOARD_STATUS.compromised.description);
+  if (alert.chain) parts.push('Event chain failed verification');
+  return parts.join('. ');
+}
+
 export function getTotalFiles(state) {
   return (state.protectedPaths ?? []).reduce((sum, p) => sum + (Number(p?.file_count) || 0), 0);
 }
@@ -86,7 +97,7 @@ export class DashboardView {
             <h1 class="text-2xl font-bold text-ostrivan-text-primary">Dashboard</h1>
             <p class="text-ostrivan-text-secondary mt-1">Monitor your file integrity status</p>
           </div>
-          <button class="btn btn-primary flex items-center gap-2" data-action="scan">
+          <button class="btn btn-primary flex items-center gap-2" data-action="scan"${scanRunning(state) ? ' disabled' : ''}>
             ${icon('refresh', 'w-4 h-4')}
             <span>Run Scan</span>
           </button>
@@ -101,7 +112,7 @@ export class DashboardView {
             'clock',
             'bg-ostrivan-warning-bg text-ostrivan-warning',
           )}
-          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status))}
+          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status), alertReasons(overall.alert).join('; '))}
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2">
@@ -117,13 +128,13 @@ export class DashboardView {
     `;
   }
 
-  renderStatCard(label, value, iconName, tileClasses) {
+  renderStatCard(label, value, iconName, tileClasses, title = '') {
     // Words ("Scanning", "5 minutes ago") are set smaller than figures: at the
     // window's default size a quarter of the row leaves them about 114 px beside
     // the tile, which holds every word the tiles show in at most two lines.
     const valueClass = typeof value === 'number' ? 'stat-value' : 'stat-value text-xl leading-7';
     return `
-      <div class="stat-card">
+      <div class="stat-card"${title ? ` title="${escapeHtml(title)}"` : ''}>
         <div class="flex items-center justify-between gap-4">
           <div class="min-w-0">
             <p class="${valueClass}">${escapeHtml(value)}</p>
@@ -151,7 +162,7 @@ export class DashboardView {
       `
       : `
         <div class="divide-y divide-ostrivan-border">
-          ${paths.map((p) => this.renderPathItem(p)).join('')}
+          ${folderStatuses(state).map((f) => this.renderPathItem(f)).join('')}
         </div>
       `;
     return `
@@ -169,25 +180,23 @@ export class DashboardView {
     `;
   }
 
-  // A folder never scanned has no figures and no outcome yet, and says so.
-  renderPathItem(record) {
+  // The row says what the folder's last scan did: a folder never scanned has
+  // no figures, a first scan recorded a baseline, a vanished folder was not found.
+  renderPathItem(folder) {
+    const record = folder.record;
     const path = record?.path ?? '';
-    const unscanned = neverScanned(record);
-    const figures = unscanned ? 'Not scanned yet' : escapeHtml(countOf(record?.file_count ?? 0, 'file'));
-    const badge = unscanned
-      ? '<span class="badge badge-info">not scanned</span>'
-      : `<span class="badge ${getStatusBadgeClass(record?.status)}">${escapeHtml(record?.status)}</span>`;
+    const look = folderLook(folder.status);
     return `
-      <div class="px-6 py-4 flex items-center justify-between gap-4 hover:bg-ostrivan-bg-hover transition-colors">
+      <div class="px-6 py-4 flex items-center justify-between gap-4 hover:bg-ostrivan-bg-hover transition-colors" data-key="${escapeHtml(record?.id)}" data-folder-row="${escapeHtml(folder.status)}">
         <div class="flex items-center gap-3 min-w-0">
           <span class="text-ostrivan-accent flex-shrink-0">${icon('folderOpen', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 40))}</p>
-            <p class="text-xs text-ostrivan-text-muted">${figures}</p>
+            <p class="text-xs ${folder.status === 'vanished' ? 'text-ostrivan-error' : 'text-ostrivan-text-muted'}"${folder.error ? ` title="${escapeHtml(folder.error)}"` : ''}>${escapeHtml(folderLine(folder))}</p>
           </div>
         </div>
         <div class="flex items-center gap-3 flex-shrink-0">
-          ${badge}
+          <span class="badge ${look.badgeClass}">${look.word}</span>
           <button class="btn-icon text-ostrivan-text-muted hover:text-ostrivan-error" data-action="remove-path" data-path-id="${escapeHtml(record?.id)}" title="Remove">
             ${icon('trash', 'w-4 h-4')}
           </button>
@@ -203,7 +212,7 @@ export class DashboardView {
         <div class="space-y-3">
           ${QUICK_ACTIONS.map(
             (a) => `
-            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}" data-origin="quick-${a.action}">
+            <button class="btn btn-secondary w-full flex items-center gap-3" data-action="${a.action}" data-origin="quick-${a.action}"${a.action === 'scan' && scanRunning(state) ? ' disabled' : ''}>
               ${icon(a.icon, 'w-4 h-4')}
               <span>${a.label}</span>
             </button>
@@ -217,14 +226,15 @@ export class DashboardView {
 
   renderIntegrityStatus(state, overall = overallStatus(state)) {
     const baseline = overall.status === 'verified' ? baselineTexts(scanOverview(state.scanResults)) : null;
-    const entry = { ...overallEntry(DASHBOARD_STATUS, overall), ...baseline };
+    const alert = overall.alert ? { description: dashboardAlertText(overall.alert) } : null;
+    const entry = { ...overallEntry(DASHBOARD_STATUS, overall), ...baseline, ...alert };
     return `
-      <div class="card p-6 border ${entry.bgClass}">
+      <div class="card p-6 border ${entry.bgClass}" data-integrity-card>
         <div class="flex items-center gap-4">
           ${icon(entry.icon, `w-8 h-8 ${entry.iconClass}`)}
-          <div>
+          <div class="min-w-0">
             <p class="font-semibold">${entry.title}</p>
-            <p class="text-sm text-ostrivan-text-secondary">${entry.description}</p>
+            <p class="text-sm text-ostrivan-text-secondary break-words">${escapeHtml(entry.description)}</p>
           </div>
         </div>
       </div>

@@ -3,8 +3,8 @@
 import { icon } from '../icons.js';
 import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
-import { EVENT_FILTERS, eventMessageText, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
-import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
+import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
+import { chainState, renderChainErrors, renderChainTile, renderChainTimeLine } from './chain-states.js';
 import { isEventInvalid } from '../chain-check.js';
 
 export const SEVERITY_STYLES = {
@@ -65,6 +65,7 @@ export class EventLogView {
               <h3 class="font-semibold text-ostrivan-text-primary">${chain.title}</h3>
               <p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>
               ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted mt-1')}
+              ${renderChainErrors(state)}
             </div>
           </div>
           <div class="text-right flex-shrink-0">
@@ -149,7 +150,7 @@ export class EventLogView {
             <span class="font-medium text-ostrivan-text-primary">${escapeHtml(formatEventType(event.event_type))}</span>
             <span class="text-sm text-ostrivan-text-muted flex-shrink-0" title="${escapeHtml(formatDate(event.timestamp))}">${escapeHtml(formatRelativeTime(event.timestamp))}</span>
           </div>
-          <p class="text-sm text-ostrivan-text-secondary mb-2 break-words">${escapeHtml(eventMessageText(event))}</p>
+          <p class="text-sm text-ostrivan-text-secondary mb-2 break-words" data-event-message>${escapeHtml(event.message)}</p>
           <div class="flex items-center gap-4 text-xs">
             <span class="flex items-center gap-1 text-ostrivan-text-muted">
               ${icon('hash', 'w-3 h-3')}

@@ -4,7 +4,7 @@
 import { icon } from '../icons.js';
 import { escapeHtml, formatBytes, shortHash } from '../format.js';
 import { relativeToRoot, visibleRows } from '../file-tree.js';
-import { fileStatusFromScan } from '../scan-results.js';
+import { fileStatusFromScan } from '../status.js';
 
 const FILE_BADGES = {
   verified: { label: 'verified', class: 'badge-success' },

@@ -5,9 +5,9 @@ import { icon } from '../icons.js';
 import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
 import { pathParts } from './fit-paths.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
-import { chainState, renderChainTimeLine } from './chain-states.js';
+import { chainState, renderChainErrors, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
-import { overallStatus } from '../overall-status.js';
+import { overallStatus, scanRunning } from '../status.js';
 import { baselineTexts, overallEntry } from './overall-states.js';
 
 export const BANNERS = {
@@ -49,6 +49,27 @@ const OVERVIEW_ROWS = [
   { caption: 'Deleted', key: 'deleted', icon: 'fileX', iconColor: 'text-ostrivan-error', rowClass: 'bg-ostrivan-error-bg', valueClass: 'font-bold text-ostrivan-error' },
 ];
 
+// The alert banner says what the alert is about: folders not found, changed
+// files (listed below when this session's scan found them, else in the Event
+// Log's alerts), a failed chain verification, or several of these.
+export function alertBannerTexts(alert, changesListed, state = {}) {
+  const folders = [];
+  if (alert.vanished.length === 1) folders.push(`The folder ${shortenPath(alert.vanished[0], 60)} was not found: every file of its baseline is missing.`);
+  else if (alert.vanished.length > 1) folders.push(`${alert.vanished.length} folders were not found: every file of their baselines is missing.`);
+  if (alert.compromised > 0) {
+    folders.push(changesListed
+      ? BANNERS.compromised.description
+      : `The last scan found changed files in ${countOf(alert.compromised, 'folder')}; its alerts in the Event Log list them.`);
+  }
+  const first = state.chainCheck?.errors?.[0];
+  const chain = `The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`;
+  if (folders.length === 0) return { title: 'Event Chain Verification Failed', description: chain };
+  return {
+    title: BANNERS.compromised.title,
+    description: alert.chain ? `${folders.join(' ')} ${chain}` : folders.join(' '),
+  };
+}
+
 export const CHANGE_BADGES = {
   modified: 'badge-warning',
   new: 'badge-info',
@@ -71,8 +92,9 @@ export class IntegrityCheckView {
 
   render() {
     const state = this.store.getState();
-    const scanning = state.integrityStatus === 'scanning';
-    const button = scanning
+    // Disabled whenever a scan runs, also that of one folder: the banner then
+    // says "Scan in Progress", and the button must not say otherwise.
+    const button = scanRunning(state)
       ? `<button class="btn btn-primary flex items-center gap-2" data-action="scan" disabled>
             ${icon('loader', 'animate-spin')}
             <span>Scanning...</span>
@@ -101,30 +123,29 @@ export class IntegrityCheckView {
     `;
   }
 
-  // The overall status of the folder records; what this session's scans add:
-  // a first scan's baseline, or that the changes found earlier are not listed.
+  // The overall status of the folder records and the chain; what this
+  // session's scans add: a first scan's baseline, or that the changes found
+  // earlier are listed in the Event Log's alerts.
   renderStatusBanner(state) {
     const overall = overallStatus(state);
     const overview = scanOverview(state.scanResults);
     let entry = overallEntry(BANNERS, overall);
     if (overall.status === 'verified') entry = { ...entry, ...baselineTexts(overview) };
-    if (overall.status === 'compromised' && !changedFileRows(state.scanResults).length) {
-      const count = (state.protectedPaths ?? []).filter((p) => p?.status === 'compromised').length;
-      entry = {
-        ...entry,
-        description: `The last scan found changed files in ${countOf(count, 'folder')}; its alerts are in the Event Log.`,
-      };
-    }
+    if (overall.alert) entry = { ...entry, ...alertBannerTexts(overall.alert, changedFileRows(state.scanResults).length > 0, state) };
+    const link = overall.alert && (overall.alert.chain || !changedFileRows(state.scanResults).length)
+      ? '<button class="btn btn-secondary text-sm flex-shrink-0 ml-auto" data-action="show-alerts">Open the alerts in the Event Log</button>'
+      : '';
     return `
-      <div class="card p-6 border ${entry.bgClass}">
+      <div class="card p-6 border ${entry.bgClass}" data-banner="${escapeHtml(overall.status)}">
         <div class="flex items-center gap-4">
           <div class="w-16 h-16 rounded-xl bg-ostrivan-bg-primary/50 flex items-center justify-center flex-shrink-0">
             ${icon(entry.icon, `w-8 h-8 ${entry.iconClass}`)}
           </div>
-          <div>
-            <h2 class="text-xl font-bold text-ostrivan-text-primary">${entry.title}</h2>
-            <p class="text-ostrivan-text-secondary">${entry.description}</p>
+          <div class="min-w-0">
+            <h2 class="text-xl font-bold text-ostrivan-text-primary">${escapeHtml(entry.title)}</h2>
+            <p class="text-ostrivan-text-secondary break-words">${escapeHtml(entry.description)}</p>
           </div>
+          ${link}
         </div>
       </div>
     `;
@@ -227,6 +248,7 @@ export class IntegrityCheckView {
               <span class="text-sm text-ostrivan-text-secondary" data-chain-line>${chain.line}</span>
             </div>
             ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted ml-8 mt-1')}
+            ${renderChainErrors(state, 'text-xs text-ostrivan-error break-words ml-8 mt-1')}
           </div>
           <button class="btn btn-secondary w-full flex items-center justify-center gap-2" data-action="verify-chain"${state.chainStatus === 'verifying' ? ' disabled' : ''}>
             ${icon('shieldCheck', 'w-4 h-4 flex-shrink-0')}

@@ -65,3 +65,14 @@ export function baselineTexts(overview) {
       : `Baseline recorded: ${files} in ${countOf(overview.baselineFolders, 'new folder')}; the other folders were verified unchanged.`,
   };
 }
+
+// What the alert state is about, one short line each: the folders not found,
+// the other compromised folders, and a failed chain verification.
+export function alertReasons(alert) {
+  if (!alert) return [];
+  const reasons = [];
+  if (alert.vanished.length > 0) reasons.push(`${countOf(alert.vanished.length, 'folder')} not found`);
+  if (alert.compromised > 0) reasons.push(`${countOf(alert.compromised, 'folder')} compromised`);
+  if (alert.chain) reasons.push('Event chain failed verification');
+  return reasons;
+}

@@ -1,25 +1,12 @@
 // One card per protected directory with its figures and buttons, and the
 // file tree of the directory whose files the user opened.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatBytes, formatFullDateTime, pick, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatBytes, formatFullDateTime, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
 import { renderFeedback } from './action-feedback.js';
 import { renderExclusionsNote } from './exclusions-note.js';
-import { neverScanned } from '../overall-status.js';
-
-// A directory never scanned has nothing verified, so it gets a neutral badge
-// of its own rather than the verified one.
-export const CARD_BADGES = {
-  verified: { label: 'Verified', class: 'badge-success', icon: 'shieldCheck' },
-  modified: { label: 'Modified', class: 'badge-warning', icon: 'alertTriangle' },
-  compromised: { label: 'Compromised', class: 'badge-error', icon: 'shieldAlert' },
-  scanning: { label: 'Scanning', class: 'badge-info', icon: 'loader' },
-  unknown: { label: 'Not scanned', class: 'badge-info', icon: 'shield' },
-};
-
-export function cardBadge(status, scanning) {
-  return pick(CARD_BADGES, scanning ? 'scanning' : status, 'unknown');
-}
+import { folderStatuses, neverScanned } from '../status.js';
+import { folderLook } from './folder-states.js';
 
 export class ProtectedFilesView {
   constructor(store, api) {
@@ -69,16 +56,17 @@ export class ProtectedFilesView {
   renderPathList(paths, state = this.store.getState()) {
     return `
       <div class="grid grid-cols-1 gap-4">
-        ${paths.map((p) => this.renderPathCard(p, state)).join('')}
+        ${folderStatuses(state).map((f) => this.renderPathCard(f, state)).join('')}
       </div>
     `;
   }
 
-  renderPathCard(record, state = this.store.getState()) {
+  renderPathCard(folder, state = this.store.getState()) {
+    const record = folder.record;
     const path = record?.path ?? '';
     const id = escapeHtml(record?.id);
-    const scanning = state.integrityStatus === 'scanning' || (state.scanningPathIds ?? []).includes(record?.id);
-    const badge = cardBadge(record?.status, scanning);
+    const scanning = folder.status === 'scanning';
+    const badge = folderLook(folder.status);
     // Its figures come from its first scan; zeros before it would read as an empty folder.
     const unscanned = neverScanned(record);
     const tree = state.fileTree && state.fileTree.pathId === record?.id ? renderFileTreePanel(state.fileTree, record, state.scanResults) : '';
@@ -91,7 +79,7 @@ export class ProtectedFilesView {
       `
       : '';
     return `
-      <div class="card p-6 hover:border-ostrivan-accent">
+      <div class="card p-6 hover:border-ostrivan-accent" data-key="${id}" data-folder-card="${escapeHtml(folder.status)}">
         <div class="flex items-start justify-between mb-4">
           <div class="flex items-center gap-4 min-w-0">
             <div class="w-12 h-12 rounded-lg bg-ostrivan-accent-subtle flex items-center justify-center flex-shrink-0">
@@ -102,7 +90,7 @@ export class ProtectedFilesView {
               <p class="text-sm text-ostrivan-text-muted">${unscanned ? 'Not scanned yet' : `${escapeHtml(countOf(record?.file_count ?? 0, 'file'))} monitored`}</p>
             </div>
           </div>
-          <span class="badge ${badge.class} flex items-center gap-1 flex-shrink-0">
+          <span class="badge ${badge.badgeClass} flex items-center gap-1 flex-shrink-0">
             ${icon(badge.icon, badge.icon === 'loader' ? 'w-3 h-3 animate-spin' : 'w-3 h-3')}
             ${badge.label}
           </span>
@@ -113,6 +101,7 @@ export class ProtectedFilesView {
           ${this.renderFigure(record?.directory_count ?? 0, 'Directories')}
           ${this.renderFigure(formatBytes(record?.total_size ?? 0), 'Total Size')}
         </div>`}
+        ${this.renderOutcome(folder)}
         ${lastScan}
         <div class="flex items-center gap-2 pt-4 border-t border-ostrivan-border">
           <button class="btn btn-secondary text-sm flex items-center gap-2" data-action="scan-path" data-path-id="${id}"${scanning ? ' disabled' : ''}>
@@ -132,6 +121,33 @@ export class ProtectedFilesView {
         ${tree}
       </div>
     `;
+  }
+
+  // What the last scan found where the figures alone would mislead: a folder
+  // not found (its figures are those of the baseline it had), or a scan that
+  // got no outcome.
+  renderOutcome(folder) {
+    if (folder.status === 'vanished') {
+      const where = folder.alert ? ' (its alert is in the Event Log)' : '';
+      return `
+        <div class="rounded-lg p-3 mb-4 bg-ostrivan-error-bg border border-ostrivan-error/30 flex items-start gap-3" data-folder-vanished>
+          <span class="text-ostrivan-error flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
+          <div class="min-w-0">
+            <p class="text-sm font-medium text-ostrivan-text-primary">Folder not found</p>
+            <p class="text-xs text-ostrivan-text-secondary break-words">The last scan could not open this folder${where}: every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.</p>
+          </div>
+        </div>
+      `;
+    }
+    if (folder.status === 'scan-failed') {
+      return `
+        <div class="rounded-lg p-3 mb-4 bg-ostrivan-warning-bg flex items-start gap-3" data-folder-scan-failed>
+          <span class="text-ostrivan-warning flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
+          <p class="text-xs text-ostrivan-text-secondary break-words min-w-0">The last scan got no outcome: ${escapeHtml(folder.error ?? 'no reason given')}</p>
+        </div>
+      `;
+    }
+    return '';
   }
 
   renderNotScanned() {

@@ -2,8 +2,8 @@
 // overall status with the time of the last scan.
 import { icon } from '../icons.js';
 import { escapeHtml, formatFullDateTime, pick } from '../format.js';
-import { overallStatus } from '../overall-status.js';
-import { SIDEBAR_NEUTRAL } from './overall-states.js';
+import { overallStatus } from '../status.js';
+import { SIDEBAR_NEUTRAL, alertReasons } from './overall-states.js';
 
 export const NAV_ITEMS = [
   { id: 'dashboard', path: '/', label: 'Dashboard', icon: 'dashboard' },
@@ -69,6 +69,8 @@ export class Sidebar {
     const overall = overallStatus(state);
     const entry = pick(SIDEBAR_STATUS, overall.status, 'unknown');
     const label = overall.status === 'unknown' ? pick(SIDEBAR_NEUTRAL, overall.reason, 'unknown') : entry.label;
+    // The alert says what it is about, one line per reason.
+    const reasons = alertReasons(overall.alert).map((r) => `<p class="text-xs text-ostrivan-error mt-1" data-alert-reason>${escapeHtml(r)}</p>`).join('');
     const lastScan = overall.lastScan
       ? `<p class="text-xs text-ostrivan-text-muted mt-1">Last scan: ${escapeHtml(formatFullDateTime(overall.lastScan))}</p>`
       : '';
@@ -78,6 +80,7 @@ export class Sidebar {
           <span class="status-dot ${entry.dotClass}"></span>
           <span class="text-sm font-medium ${entry.textClass}" data-overall="${overall.reason ?? overall.status}">${label}</span>
         </div>
+        ${reasons}
         ${lastScan}
       </div>
     `;

@@ -152,7 +152,8 @@ test('after a change and a rescan the Integrity Check lists exactly the changed 
   assert.equal(await page.locator('.stat-value').nth(2).textContent(), 'just now');
   assert.deepEqual((await calls()).slice(-3), ['scan_integrity', 'get_protected_paths', 'get_events']);
   const dashboardRow = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
-  assert.ok(dashboardRow.includes('2 files') && dashboardRow.includes('verified'), dashboardRow);
+  // The folder's first scan: a baseline, in the words Integrity Check uses.
+  assert.ok(dashboardRow.includes('Baseline recorded, 2 files') && dashboardRow.includes('baseline') && !dashboardRow.includes('verified'), dashboardRow);
 
   fs.writeFileSync(path.join(watched, 'a.txt'), 'changed behind our back');
   await go('Integrity Check');
@@ -299,11 +300,16 @@ test('both export buttons write the report; a refused add is shown to the user',
 
   await server.setDialogs({ folder: watched });
   await go('Protected Files');
+  const errorsBefore = ownErrors().length;
   await page.locator('main button', { hasText: 'Add Path' }).click();
-  await page.waitForSelector('[role="alert"]');
-  assert.ok((await page.locator('[role="alert"]').innerText()).includes('Path already protected'));
-  await page.locator('[data-action="dismiss-notice"]').click();
+  const line = page.locator('[data-feedback="files:add-path"][data-feedback-state="failed"]');
+  await line.waitFor();
+  assert.ok((await line.innerText()).includes('Path already protected'));
+  // Said once, beside the button: no notice repeats it, and the console has
+  // no error for an ordinary refusal.
   assert.equal(await page.locator('[role="alert"]').count(), 0);
+  assert.equal((await mainText()).split('Path already protected').length - 1, 1);
+  assert.equal(ownErrors().length, errorsBefore);
 });
 
 test('removing the folder goes back to the empty state', { skip }, async () => {

@@ -235,7 +235,8 @@ test('after a restart the compromised folder gives the alert state and its last 
   await go('Integrity Check');
   const text = await mainText();
   assert.ok(text.includes('Integrity Violations Detected'));
-  assert.ok(text.includes('its alerts are in the Event Log'), text);
+  assert.ok(text.includes('its alerts in the Event Log list them'), text);
+  assert.ok(text.includes('Open the alerts in the Event Log'), text);
   assert.ok(text.includes('No scan in this session'));
 });
 

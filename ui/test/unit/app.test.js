@@ -156,7 +156,9 @@ test('a scan shows scanning, then the status and results, and lists again', asyn
       assert.equal(store.getState().notice, null);
     } else {
       assert.equal(store.getState().lastScanTime, null);
-      assert.equal(store.getState().notice.text, 'Scan failed: Invalid operation: busy');
+      // Said once, beside the button that started the scan.
+      assert.equal(store.getState().feedback['dashboard:scan'].text, 'Scan failed: Invalid operation: busy');
+      assert.equal(store.getState().notice, null);
       assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Scan failed:'));
     }
   }
@@ -193,13 +195,37 @@ test('adding a path', async (t) => {
     assert.deepEqual(store.getState().protectedPaths, expectedPaths, name);
     if (picked) assert.deepEqual(calls[1][1], { path: '/picked' });
   }
-  const { app, store } = setup({ select_directory: '/x', add_protected_path: () => { throw 'Invalid operation: Path already protected'; }, get_protected_paths: listed });
+  // A refusal is the answer to the click: said once, beside the button, and
+  // no error of the page in the console.
+  const refusal = 'Invalid operation: Path already protected';
+  const { app, store } = setup({ select_directory: '/x', add_protected_path: () => { throw refusal; }, get_protected_paths: listed });
   store.setState({ loading: false });
-  await app.addProtectedPath();
-  assert.equal(store.getState().notice.text, 'Could not add the path: Invalid operation: Path already protected');
+  log.error.mock.resetCalls();
+  await app.handleAction('add-path');
+  assert.equal(store.getState().notice, null);
+  assert.equal(store.getState().feedback['dashboard:add-path'].text, `Could not add the path: ${refusal}`);
   assert.deepEqual(store.getState().protectedPaths, listed, 'listed again: the directory may stand');
-  assert.ok(log.error.mock.calls.some((c) => c.arguments[0] === 'Failed to add path:' && c.arguments[1] === 'Invalid operation: Path already protected'));
-  assert.match(app.render(), /Invalid operation: Path already protected/);
+  assert.equal(log.error.mock.calls.length, 0);
+  assert.ok(log.warn.mock.calls.some((c) => c.arguments[0] === '[Ostrivan Halvek API] Command refused: add_protected_path' && c.arguments[1] === refusal));
+  assert.equal(app.render().split(refusal).length - 1, 1, 'the text is shown once');
+  // Without a control to answer beside, the notice says it.
+  await app.addProtectedPath();
+  assert.equal(store.getState().notice.text, `Could not add the path: ${refusal}`);
+});
+
+test('a later scan of a folder replaces what an earlier one said beside its Scan Now', async (t) => {
+  quiet(t);
+  const record = { id: 'a', path: '/d', file_count: 8, status: 'verified', last_scan: null };
+  const first = { path_id: 'a', path: '/d', status: 'verified', total_files: 8, verified_files: 0, modified_files: 0, new_files: 8, deleted_files: 0, errors: [], changed_files: [] };
+  const later = { ...first, status: 'compromised', verified_files: 7, new_files: 0, modified_files: 1, changed_files: [{ path: 'x', change: 'modified', previous_hash: 'p', current_hash: 'c' }] };
+  const { app, store } = setup({ scan_path: first, scan_integrity: [later], get_protected_paths: [record], get_events: { events: [], total: 0 } });
+  store.setState({ loading: false, currentView: 'files', protectedPaths: [record] });
+  await app.handleAction('scan-path', { pathId: 'a' });
+  assert.match(store.getState().feedback['files:scan-path:a'].text, /baseline recorded, 8 files/);
+  store.setState({ currentView: 'integrity' });
+  await app.handleAction('scan');
+  assert.equal(store.getState().feedback['files:scan-path:a'], undefined);
+  assert.equal(store.getState().feedback['integrity:scan'].state, 'failed');
 });
 
 test('removing a path sends the id at once, then lists again', async (t) => {

@@ -3,7 +3,10 @@ import assert from 'node:assert/strict';
 import { chainCheckFrom, isEventInvalid, whenChecked } from '../../src/chain-check.js';
 import { clockTime } from '../../src/format.js';
 import { chainTimeLine } from '../../src/views/chain-states.js';
-import { eventMessageText, formatEventType } from '../../src/event-kinds.js';
+import { formatEventType } from '../../src/event-kinds.js';
+import { Store } from '../../src/store.js';
+import { EventLogView } from '../../src/views/event-log.js';
+import { escapeHtml } from '../../src/format.js';
 
 const AT = '2026-03-01T14:02:00.000Z';
 const failed = {
@@ -14,9 +17,10 @@ const failed = {
 test('a verification keeps its time, whether it was the start-up check, and the events it refused', () => {
   assert.deepEqual(chainCheckFrom(failed, AT, true), {
     at: AT, atStart: true, valid: false, firstInvalidSequence: 4, invalidEventIds: ['6f1c-aa', '77b0-cc'],
+    errors: failed.errors, errorCount: 2,
   });
   assert.deepEqual(chainCheckFrom({ valid: true, first_invalid_sequence: null, errors: [] }, AT), {
-    at: AT, atStart: false, valid: true, firstInvalidSequence: null, invalidEventIds: [],
+    at: AT, atStart: false, valid: true, firstInvalidSequence: null, invalidEventIds: [], errors: [], errorCount: 0,
   });
   assert.deepEqual(chainCheckFrom(null, AT).invalidEventIds, []);
 });
@@ -56,19 +60,20 @@ test('the chain line says when the shown outcome was reached', () => {
   assert.equal(whenChecked(null), null);
 });
 
-test('scan messages are shown with the right number; the stored text and other messages stay as they are', () => {
-  const cases = [
-    ['scancompleted', 'Scan completed: 1 paths, 1 total files', 'Scan completed: 1 path, 1 total file'],
-    ['scancompleted', 'Scan completed: 1 paths, 30 total files', 'Scan completed: 1 path, 30 total files'],
-    ['scancompleted', 'Scan completed: 11 paths, 21 total files', 'Scan completed: 11 paths, 21 total files'],
-    ['scancompleted', 'Scan completed: 0 paths, 0 total files', 'Scan completed: 0 paths, 0 total files'],
-    ['pathadded', 'Added protected path: /srv/1 paths, 1 total files', 'Added protected path: /srv/1 paths, 1 total files'],
-    ['scancompleted', 'Scan completed: 1 paths, 1 total files (edited)', 'Scan completed: 1 paths, 1 total files (edited)'],
+test('every stored message is shown as it was signed, byte for byte', () => {
+  const messages = [
+    'Scan completed: 1 paths, 1 total files',
+    'Scan completed: 11 paths, 21 total files',
+    'Added protected path: /srv/1 paths, 1 total files',
+    'Integrity violation detected in: /srv/a&b <c>',
+    'Event chain cut: events after #7 written in this session are missing',
+    '  two  spaces\tand a tab  ',
   ];
-  for (const [type, message, shown] of cases) {
-    const event = { event_type: type, message };
-    assert.equal(eventMessageText(event), shown, message);
-    assert.equal(event.message, message);
-  }
+  const events = messages.map((message, i) => ({ id: `e${i}`, sequence: i, timestamp: AT, event_type: 'scancompleted', severity: 'info', message, has_signature: true }));
+  const store = new Store();
+  store.setState({ loading: false, events, eventsTotal: events.length });
+  const html = new EventLogView(store).render();
+  const shown = [...html.matchAll(/data-event-message>([^<]*)<\/p>/g)].map((m) => m[1]);
+  assert.deepEqual(shown, messages.map(escapeHtml));
   assert.equal(formatEventType('chainverified'), 'Chain Verification', 'the kind also records failed checks');
 });

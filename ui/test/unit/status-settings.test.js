@@ -1,23 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { overallFromScanResults } from '../../src/scan-status.js';
 import { nativeToPage, pageToNative } from '../../src/settings-map.js';
-
-test('overall status after a full scan', () => {
-  const r = (status) => ({ status });
-  const cases = [
-    [[], 'verified'],
-    [[r('verified'), r('verified')], 'verified'],
-    [[r('verified'), r('compromised'), r('unknown')], 'compromised'],
-    [[r('unknown')], 'unknown'],
-    [[r('verified'), r('unknown')], 'unknown'],
-    [[r('verified'), null], 'unknown'],
-    [{ status: 'verified' }, 'verified'],
-    [{ status: 'bogus' }, 'unknown'],
-    [null, 'unknown'],
-  ];
-  for (const [reply, expected] of cases) assert.equal(overallFromScanResults(reply), expected, JSON.stringify(reply));
-});
 
 const NATIVE = {
   auto_scan: false,

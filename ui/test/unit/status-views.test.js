@@ -45,7 +45,8 @@ test('a restart with a compromised folder: the alert state and the folder\'s las
   assert.ok(dash.includes('<p class="font-semibold">Integrity Alert</p>'));
   const banner = textOf(new IntegrityCheckView(store).render());
   assert.ok(banner.includes('Integrity Violations Detected'));
-  assert.ok(banner.includes('found changed files in 1 folder; its alerts are in the Event Log'), 'no rows to review below');
+  assert.ok(banner.includes('found changed files in 1 folder; its alerts in the Event Log list them'), 'no rows to review below');
+  assert.ok(banner.includes('Open the alerts in the Event Log'), 'the banner leads there');
   assert.ok(banner.includes('No scan in this session'));
 });
 
@@ -113,6 +114,10 @@ test('a first scan reads as a recorded baseline, with no changes listed', () => 
   const dash = new DashboardView(store).render();
   assert.ok(dash.includes('<p class="font-semibold">Baseline Recorded</p>'));
   assert.ok(!dash.includes('All Files Verified'));
+  // The folder's row says what happened, in the same words.
+  assert.match(dash, />Baseline recorded, 30 files<\/p>[\s\S]*?<span class="badge badge-info">baseline<\/span>/);
+  const row = dash.slice(dash.indexOf('data-folder-row'), dash.indexOf('data-action="remove-path"', dash.indexOf('data-folder-row')));
+  assert.ok(!row.includes('verified'), 'nothing was verified yet');
 
   // Beside a folder that was compared, the baseline is still named.
   const rescan = { ...baseline, path_id: 'v', baseline: undefined, verified_files: 30, new_files: 0, changed_files: [] };
@@ -134,8 +139,8 @@ test('the chain card says when it was verified; a failed check marks the event i
   assert.deepEqual(rows, { e3: 'Signed', e2: 'Signed', e1: 'Invalid' });
   assert.ok(log.includes('data-event-id="e1" data-event-invalid'));
   assert.ok(textOf(log).includes('Failed 3 minutes ago - first invalid event #1'));
-  assert.ok(textOf(log).includes('Scan completed: 1 path, 3 total files'));
-  assert.ok(!textOf(log).includes('1 paths'));
+  // The signed message as it was stored, byte for byte.
+  assert.ok(log.includes('<p class="text-sm text-ostrivan-text-secondary mb-2 break-words" data-event-message>Scan completed: 1 paths, 3 total files</p>'));
   for (const html of [new DashboardView(store).render(), new IntegrityCheckView(store).render()]) {
     assert.ok(textOf(html).includes('Failed 3 minutes ago - first invalid event #1'));
   }
@@ -148,4 +153,59 @@ test('the chain card says when it was verified; a failed check marks the event i
 
   const busy = textOf(new DashboardView(storeWith({ chainStatus: 'verifying', chainCheck: atStart })).render());
   assert.match(busy, /Verifying Event Chain Checking the hash and link of every event/);
+});
+
+test('a FAILED chain check turns the sidebar, the Status tile and both banners to the alert, saying why', () => {
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: 4, errors: ['Event e4 (seq 4): Hash verification failed'] }, HOURS_AGO(0));
+  const cases = [
+    // [what, partial, reasons, banner title, banner text, dashboard text]
+    ['every folder verified', { protectedPaths: [verified] }, ['Event chain failed verification'],
+      'Event Chain Verification Failed', 'The event chain failed verification: Event e4 (seq 4): Hash verification failed.', 'Event chain failed verification'],
+    ['a compromised folder as well', { protectedPaths: [verified, compromised] }, ['1 folder compromised', 'Event chain failed verification'],
+      'Integrity Violations Detected', 'found changed files in 1 folder; its alerts in the Event Log list them. The event chain failed verification',
+      'File modifications detected. Event chain failed verification'],
+  ];
+  for (const [what, partial, reasons, title, bannerText, dashText] of cases) {
+    const store = storeWith({ ...partial, chainStatus: 'invalid', chainCheck: check });
+    const side = new Sidebar(store, null).render();
+    assert.ok(side.includes('>Integrity Alert</span>'), what);
+    assert.deepEqual([...side.matchAll(/data-alert-reason>([^<]*)</g)].map((m) => m[1]), reasons, what);
+    const dash = new DashboardView(store).render();
+    assert.equal(statusTile(dash).word, 'Alert', what);
+    assert.ok(textOf(dash).includes(`Integrity Alert ${dashText}`), what);
+    const integrity = new IntegrityCheckView(store).render();
+    assert.ok(integrity.includes(`>${title}</h2>`), what);
+    assert.ok(textOf(integrity).includes(bannerText), what);
+    assert.ok(integrity.includes('data-action="show-alerts"'), what);
+    for (const html of [side, dash, integrity]) assert.ok(!textOf(html).includes('Secure'), what);
+  }
+});
+
+test('a folder not found reads as an alert on every view, its card saying so, also after a restart', () => {
+  const goneResult = {
+    path_id: 'c', path: '/srv/app', status: 'compromised', total_files: 0, verified_files: 0, modified_files: 0, new_files: 0, deleted_files: 30,
+    merkle_root: null, scan_duration_ms: 1, errors: ['Path not found: /srv/app'], changed_files_truncated: false,
+    changed_files: Array.from({ length: 30 }, (_, i) => ({ path: `f${String(i).padStart(2, '0')}`, change: 'deleted', previous_hash: 'ab'.repeat(32), current_hash: null })),
+  };
+  const alert = {
+    id: 'al', sequence: 5, timestamp: HOURS_AGO(1.9), event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true,
+    data: { deleted_files: 30, modified_files: 0, path: '/srv/app', changed_files: [], changed_files_total: 30, changed_files_truncated: false },
+  };
+  const cases = [
+    ['this run', { protectedPaths: [compromised, verified], scanResults: [goneResult] }],
+    ['after a restart', { protectedPaths: [compromised, verified], events: [alert] }],
+  ];
+  for (const [what, partial] of cases) {
+    const store = storeWith(partial);
+    const side = new Sidebar(store, null).render();
+    assert.ok(side.includes('>Integrity Alert</span>') && side.includes('data-alert-reason>1 folder not found<'), what);
+    const dash = new DashboardView(store).render();
+    assert.equal(statusTile(dash).word, 'Alert', what);
+    assert.ok(textOf(dash).includes('Integrity Alert Folder not found: /srv/app'), what);
+    assert.match(dash, /data-folder-row="vanished"[\s\S]*?>Folder not found<\/p>[\s\S]*?badge badge-error">compromised</, what);
+    const card = new ProtectedFilesView(store).render();
+    assert.ok(card.includes('data-folder-card="vanished"') && card.includes('data-folder-vanished'), what);
+    assert.ok(textOf(card).includes('Folder not found The last scan could not open this folder'), what);
+    assert.ok(textOf(new IntegrityCheckView(store).render()).includes('The folder /srv/app was not found: every file of its baseline is missing.'), what);
+  }
 });

@@ -39,7 +39,7 @@ test('texts from native replies are escaped in every view, text and attributes a
   const dashboard = page({ currentView: 'dashboard', protectedPaths: [HOSTILE] });
   assert.ok(dashboard.includes('title="&lt;img src=x onerror=alert(1)&gt;&amp;&#39;&quot;"'));
   assert.ok(dashboard.includes('data-path-id="&quot;&gt;&lt;x&gt;"'));
-  assert.ok(dashboard.includes('>&lt;b&gt;</span>'));
+  assert.ok(!dashboard.includes('&lt;b&gt;'), 'a status the page does not know is shown as unknown, not as its raw text');
   assert.ok(dashboard.includes('&lt;i&gt; files'));
   const files = page({ currentView: 'files', protectedPaths: [HOSTILE] });
   assert.ok(files.includes('&lt;i&gt; files monitored'));
@@ -131,17 +131,18 @@ test('dashboard figures and path rows', () => {
 });
 
 test('card badges: a directory never scanned is not shown verified, one being scanned shows the loader', () => {
+  const AT = '2026-01-01T00:00:00Z';
   const cases = [
-    ['verified', [], 'badge-success', 'Verified'],
-    ['modified', [], 'badge-warning', 'Modified'],
-    ['compromised', [], 'badge-error', 'Compromised'],
-    ['unknown', [], 'badge-info', 'Not scanned'],
-    ['other', [], 'badge-info', 'Not scanned'],
-    ['scanning', [], 'badge-info', 'Scanning'],
-    ['verified', ['1'], 'badge-info', 'Scanning'],
+    ['verified', AT, [], 'badge-success', 'Verified'],
+    ['verified', null, [], 'badge-info', 'Not scanned'],
+    ['modified', AT, [], 'badge-info', 'Unknown'],
+    ['compromised', AT, [], 'badge-error', 'Compromised'],
+    ['unknown', AT, [], 'badge-info', 'Not scanned'],
+    ['other', AT, [], 'badge-info', 'Unknown'],
+    ['verified', AT, ['1'], 'badge-info', 'Scanning'],
   ];
-  for (const [status, scanningPathIds, cls, label] of cases) {
-    const html = new ProtectedFilesView(storeWith({ protectedPaths: [{ id: '1', path: '/p', status }], scanningPathIds })).render();
+  for (const [status, lastScan, scanningPathIds, cls, label] of cases) {
+    const html = new ProtectedFilesView(storeWith({ protectedPaths: [{ id: '1', path: '/p', status, last_scan: lastScan }], scanningPathIds })).render();
     assert.match(html, new RegExp(`badge ${cls}[^"]*">\\s*<svg[^]*?</svg>\\s*${label}`), status);
     assert.equal(html.includes('<span>Scanning...</span>'), scanningPathIds.length > 0, `Scan Now while ${status}`);
   }
