@@ -11,6 +11,7 @@ import { chainFeedback, done, failed, running, scanFeedback, scanPathFeedback } 
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
+import { changesViewOf, filterChangedRows, pageOfRows, turnPage } from './changes-list.js';
 import { clockTime, errorText } from './format.js';
 
 export const EVENT_PAGE = 50;
@@ -253,6 +254,18 @@ export class Actions {
       this.fail('Failed to verify event chain:', 'Chain verification failed', error, Boolean(feedbackKey));
     }
     await this.refreshEvents();
+  }
+
+  // The changed-files list: its kind, its path filter and its page.
+  setChangesView(change) {
+    this.store.setState({ changesView: { ...changesViewOf(this.store.getState()), ...change } });
+  }
+
+  turnChangesPage(where) {
+    const state = this.store.getState();
+    const view = changesViewOf(state);
+    const { pages } = pageOfRows(filterChangedRows(changedFileRows(state.scanResults), view), view.page);
+    this.setChangesView({ page: turnPage(view.page, pages, where) });
   }
 
   async openFileTree(pathId) {

@@ -13,7 +13,8 @@ import { nativeToPage } from './settings-map.js';
 import { isSwitchOn } from './views/settings.js';
 import { errorText } from './format.js';
 import { feedbackKey } from './feedback.js';
-import { fitPathCells } from './views/fit-paths.js';
+import { measurePathChars } from './views/fit-paths.js';
+import { morphChildren, morphElement } from './morph.js';
 
 export const LOG_PREFIX = '[Ostrivan Halvek]';
 
@@ -41,17 +42,28 @@ export class App extends Actions {
   render() {
     const state = this.store.getState();
     if (state.loading) return this.renderLoading();
+    const regions = this.renderRegions(state);
     return `
       <div class="flex h-screen overflow-hidden">
-        ${new Sidebar(this.store, this.router).render()}
+        ${regions.sidebar}
         <main class="flex-1 overflow-y-auto bg-ostrivan-bg-primary">
           <div class="p-6 lg:p-8 max-w-7xl mx-auto">
-            ${renderBanners(state)}
-            ${this.renderView(state.currentView)}
+            <div data-region="banners">${regions.banners}</div>
+            <div data-region="view" data-view="${state.currentView}">${regions.view}</div>
           </div>
         </main>
       </div>
     `;
+  }
+
+  // The three parts of the page that are drawn on their own: each is brought
+  // up to date only when its markup changed.
+  renderRegions(state) {
+    return {
+      sidebar: new Sidebar(this.store, this.router).render(),
+      banners: renderBanners(state),
+      view: this.renderView(state.currentView),
+    };
   }
 
   renderLoading() {
@@ -70,23 +82,39 @@ export class App extends Actions {
     return new View(this.store, this.api).render();
   }
 
-  // The whole page is drawn anew on every change; the scroll position and the
-  // field being typed into are carried over so that a change is no jump.
+  // Draws what changed since the last call: the loading screen or the page
+  // frame once, then per region only when its markup differs, and inside a
+  // region only the elements that differ (morph.js). A new view is drawn
+  // whole and opens at its top.
   refresh() {
     if (!this.root) return;
-    const doc = this.root.ownerDocument;
-    const scrolled = [...this.root.querySelectorAll('main, [data-scroll-key]')].map((el) => [el.dataset.scrollKey ?? '', el.scrollTop]);
-    const active = doc?.activeElement;
-    const typing = active && this.root.contains(active) && active.dataset?.input
-      ? { name: active.dataset.input, start: active.selectionStart, end: active.selectionEnd }
-      : null;
-    this.root.innerHTML = this.render();
-    this.attachEventListeners();
-    fitPathCells(this.root);
-    for (const [key, top] of scrolled) {
-      const el = this.root.querySelector(key === '' ? 'main' : `[data-scroll-key="${key}"]`);
-      if (el) el.scrollTop = top;
+    const state = this.store.getState();
+    if (state.loading) {
+      if (this.mounted !== 'loading') {
+        this.root.innerHTML = this.renderLoading();
+        this.mounted = 'loading';
+      }
+      return;
     }
+    if (this.mounted !== 'page') {
+      this.root.innerHTML = this.render();
+      this.mounted = 'page';
+      this.shown = { ...this.renderRegions(state), viewId: state.currentView };
+    } else {
+      const regions = this.renderRegions(state);
+      if (regions.sidebar !== this.shown.sidebar) morphElement(this.root.querySelector('.sidebar'), regions.sidebar);
+      if (regions.banners !== this.shown.banners) morphChildren(this.root.querySelector('[data-region="banners"]'), regions.banners);
+      const viewRegion = this.root.querySelector('[data-region="view"]');
+      if (state.currentView !== this.shown.viewId) {
+        viewRegion.innerHTML = regions.view;
+        viewRegion.dataset.view = state.currentView;
+        this.root.querySelector('main').scrollTop = 0;
+      } else if (regions.view !== this.shown.view) {
+        morphChildren(viewRegion, regions.view);
+      }
+      this.shown = { ...regions, viewId: state.currentView };
+    }
+    this.fitPaths();
     // Set by an action whose result must be seen (View Details): brought into
     // view once, after the render it asked for.
     if (this.revealSelector) {
@@ -94,35 +122,38 @@ export class App extends Actions {
       this.revealSelector = null;
       target?.scrollIntoView?.({ block: 'nearest' });
     }
-    if (typing) {
-      const field = this.root.querySelector(`[data-input="${typing.name}"]`);
-      if (field) {
-        field.focus();
-        if (typeof typing.start === 'number') field.setSelectionRange(typing.start, typing.end);
-      }
-    }
   }
 
+  // The width the changed-file paths have, in characters of their monospaced
+  // font: one layout read per render, nothing written in between. A change
+  // goes into the store, and the next render writes the fitted paths.
+  fitPaths() {
+    const chars = measurePathChars(this.root);
+    if (chars !== null && chars !== this.store.getState().pathChars) this.store.setState({ pathChars: chars });
+  }
+
+  // Every click and every keystroke of the page is handled here, once: the
+  // elements say what they do through their data attributes.
   attachEventListeners() {
-    if (!this.root) return;
-    for (const el of this.root.querySelectorAll('[data-navigate]')) {
-      el.addEventListener('click', (event) => {
+    if (!this.root || this.listening) return;
+    this.listening = true;
+    this.root.addEventListener('click', (event) => {
+      const el = event.target?.closest?.('[data-navigate], [data-action], [data-toggle]');
+      if (!el || !this.root.contains(el) || el.disabled) return;
+      if (el.dataset.navigate !== undefined) {
         event.preventDefault();
         this.router.navigate(el.dataset.navigate);
-      });
-    }
-    for (const el of this.root.querySelectorAll('[data-action]')) {
-      el.addEventListener('click', async (event) => {
+      } else if (el.dataset.action !== undefined) {
         event.preventDefault();
-        await this.handleAction(el.dataset.action, { ...el.dataset });
-      });
-    }
-    for (const el of this.root.querySelectorAll('[data-toggle]')) {
-      el.addEventListener('click', () => this.handleToggle(el.dataset.toggle, feedbackKey(this.store.getState().currentView, 'toggle', el.dataset.toggle)));
-    }
-    for (const el of this.root.querySelectorAll('[data-input]')) {
-      el.addEventListener('input', () => this.handleInput(el.dataset.input, el.value));
-    }
+        this.handleAction(el.dataset.action, { ...el.dataset });
+      } else {
+        this.handleToggle(el.dataset.toggle, feedbackKey(this.store.getState().currentView, 'toggle', el.dataset.toggle));
+      }
+    });
+    this.root.addEventListener('input', (event) => {
+      const el = event.target?.closest?.('[data-input]');
+      if (el && this.root.contains(el)) this.handleInput(el.dataset.input, el.value);
+    });
   }
 
   async initializeApp() {
@@ -208,6 +239,10 @@ export class App extends Actions {
       case 'show-alerts':
         this.store.setState({ eventFilter: 'alerts' });
         return this.router.navigate('/events');
+      case 'changes-kind':
+        return this.setChangesView({ kind: data.kind, page: 0 });
+      case 'changes-page':
+        return this.turnChangesPage(data.page);
       case 'event-filter':
         return this.store.setState({ eventFilter: data.filter });
       case 'load-more-events':
@@ -223,6 +258,7 @@ export class App extends Actions {
 
   handleInput(name, value) {
     if (name === 'event-search') this.store.setState({ eventSearch: value });
+    else if (name === 'changes-name') this.setChangesView({ name: value, page: 0 });
   }
 
 }
@@ -237,14 +273,15 @@ export async function startPage(doc, { store, router, api }) {
   }
   const app = new App(store, router, api);
   app.root = root;
-  root.innerHTML = app.render();
+  app.refresh();
   await app.initializeApp();
+  app.attachEventListeners();
   app.refresh();
   store.subscribe(() => app.refresh());
   router.subscribe((view) => store.setState({ currentView: view }));
   router.init();
   // The paths are fitted to their column again when the window changes size.
-  doc.defaultView?.addEventListener('resize', () => fitPathCells(root));
+  doc.defaultView?.addEventListener('resize', () => app.fitPaths());
   await app.afterInitialize();
   return app;
 }

@@ -55,11 +55,18 @@ export function scanOverview(results) {
   };
 }
 
-// One row per changed file over all directories, in the order of the results,
-// each file named by its full path. A baseline's files are not changes.
+// One row per changed file over all directories, sorted by full path (in
+// code-unit order, the same on every machine), each file named by its full
+// path and carrying its place in that order. A baseline's files are not
+// changes. Built once per list of results: every render of the view reads it.
+const rowCache = new WeakMap();
+
+const byPath = (a, b) => (a.fullPath < b.fullPath ? -1 : a.fullPath > b.fullPath ? 1 : 0);
+
 export function changedFileRows(results) {
   if (!Array.isArray(results)) return [];
-  return results.filter((result) => result?.baseline !== true).flatMap((result) =>
+  if (rowCache.has(results)) return rowCache.get(results);
+  const rows = results.filter((result) => result?.baseline !== true).flatMap((result) =>
     (Array.isArray(result?.changed_files) ? result.changed_files : []).map((change) => ({
       directory: result.path,
       relativePath: change.path,
@@ -69,6 +76,10 @@ export function changedFileRows(results) {
       currentHash: change.current_hash ?? null,
     })),
   );
+  rows.sort(byPath);
+  rows.forEach((row, index) => { row.index = index; });
+  rowCache.set(results, rows);
+  return rows;
 }
 
 export function truncatedDirectories(results) {

@@ -1,6 +1,7 @@
 // The state of the event chain and the timeline of the chain's real events,
 // newest first, with the filter tabs and search over the events loaded so far.
 import { icon } from '../icons.js';
+import { TAB_OTHER, TAB_SELECTED } from './tabs.js';
 import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
@@ -14,8 +15,6 @@ export const SEVERITY_STYLES = {
   error: { icon: 'x', color: 'text-ostrivan-error', bg: 'bg-ostrivan-error-bg', line: 'bg-ostrivan-error' },
 };
 
-const FILTER_SELECTED = 'px-3 py-1.5 text-sm rounded-md bg-ostrivan-bg-active text-ostrivan-text-primary font-medium';
-const FILTER_OTHER = 'px-3 py-1.5 text-sm rounded-md text-ostrivan-text-secondary hover:text-ostrivan-text-primary';
 
 export class EventLogView {
   constructor(store, api) {
@@ -79,7 +78,7 @@ export class EventLogView {
 
   renderFilters(state) {
     const tabs = EVENT_FILTERS.map((f) => `
-      <button class="${f.id === (state.eventFilter ?? 'all') ? FILTER_SELECTED : FILTER_OTHER}" data-action="event-filter" data-filter="${f.id}">${f.label}</button>
+      <button class="${f.id === (state.eventFilter ?? 'all') ? TAB_SELECTED : TAB_OTHER}" data-action="event-filter" data-filter="${f.id}">${f.label}</button>
     `).join('');
     return `
       <div class="flex items-center gap-4">

@@ -2,8 +2,10 @@
 // last scan of this session: its figures, each directory's merkle root, the
 // chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath } from '../format.js';
-import { pathParts } from './fit-paths.js';
+import { TAB_OTHER, TAB_SELECTED } from './tabs.js';
+import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath, splitFileName } from '../format.js';
+import { PROBE_TEXT, folderLine } from './fit-paths.js';
+import { CHANGE_KINDS, changesViewOf, filterChangedRows, kindCounts, pageOfRows } from '../changes-list.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
 import { chainState, renderChainErrors, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
@@ -69,6 +71,7 @@ export function alertBannerTexts(alert, changesListed, state = {}) {
     description: alert.chain ? `${folders.join(' ')} ${chain}` : folders.join(' '),
   };
 }
+
 
 export const CHANGE_BADGES = {
   modified: 'badge-warning',
@@ -318,17 +321,17 @@ export class IntegrityCheckView {
   }
 
   // The path cell takes the width the other columns leave: the folder on a
-  // small line of its own, shortened to that width after the render
+  // small line of its own, shortened to the characters that width holds
   // (fit-paths.js), and under it the file name, which is never cut; a name
   // wider than the cell wraps. The whole path is the title.
-  renderPathCell(fullPath) {
-    const { folder, name } = pathParts(fullPath);
+  renderPathCell(fullPath, chars) {
+    const { name } = splitFileName(fullPath);
     return `
       <td class="w-full max-w-0">
         <div class="flex items-start gap-2 min-w-0" title="${escapeHtml(fullPath)}" data-path-cell>
           <span class="text-ostrivan-text-muted flex-shrink-0 mt-1">${icon('file', 'w-4 h-4')}</span>
           <span class="block min-w-0 flex-1 font-mono">
-            <span class="block truncate text-xs text-ostrivan-text-muted" data-path-folder>${escapeHtml(folder)}</span>
+            <span class="block truncate text-xs text-ostrivan-text-muted" data-path-folder>${escapeHtml(folderLine(fullPath, chars))}</span>
             <span class="block break-all text-sm text-ostrivan-text-primary" data-path-name>${escapeHtml(name)}</span>
           </span>
         </div>
@@ -338,18 +341,18 @@ export class IntegrityCheckView {
 
   // Hashes are cut to their first characters (the full text in the tooltip and
   // in View Details), so that all five columns fit the smallest window.
-  renderChangedRow(row, index) {
+  renderChangedRow(row, chars) {
     const hash = (value) => (value
       ? `<span class="text-xs font-mono text-ostrivan-text-muted" title="${escapeHtml(value)}">${escapeHtml(shortHash(value, 8))}</span>`
       : '<span class="text-xs text-ostrivan-text-muted">-</span>');
     return `
-      <tr data-changed-file="${escapeHtml(row.fullPath)}">
-        ${this.renderPathCell(row.fullPath)}
+      <tr data-key="${escapeHtml(row.fullPath)}" data-changed-file="${escapeHtml(row.fullPath)}">
+        ${this.renderPathCell(row.fullPath, chars)}
         <td class="whitespace-nowrap"><span class="badge ${pick(CHANGE_BADGES, row.change, 'modified')}">${escapeHtml(row.change)}</span></td>
         <td class="whitespace-nowrap">${hash(row.previousHash)}</td>
         <td class="whitespace-nowrap">${hash(row.currentHash)}</td>
         <td class="whitespace-nowrap">
-          <button class="btn-icon text-ostrivan-accent" title="View Details" data-action="view-details" data-file="${escapeHtml(row.fullPath)}" data-row="${index}">
+          <button class="btn-icon text-ostrivan-accent" title="View Details" data-action="view-details" data-file="${escapeHtml(row.fullPath)}" data-row="${row.index}">
             ${icon('externalLink', 'w-4 h-4')}
           </button>
         </td>
@@ -360,41 +363,86 @@ export class IntegrityCheckView {
   // The details open in a row right below the row they were asked for.
   renderDetailsRow(details) {
     return `
-      <tr data-file-details-row>
+      <tr data-key="details:${escapeHtml(details.path)}" data-file-details-row>
         <td colspan="5" class="max-w-0">${this.renderFileDetails(details)}</td>
       </tr>
     `;
   }
 
+  // The kind tabs with their counts and the field that narrows the list to
+  // the paths holding a text.
+  renderChangesFilter(counts, view) {
+    const tabs = CHANGE_KINDS.map((k) => `
+      <button class="${k.id === view.kind ? TAB_SELECTED : TAB_OTHER}" data-action="changes-kind" data-kind="${k.id}" data-changes-kind="${k.id}">${k.label} <span class="text-ostrivan-text-muted">${counts[k.id]}</span></button>
+    `).join('');
+    return `
+      <div class="flex items-center gap-4 mb-4">
+        <div class="flex items-center gap-1 p-1 rounded-lg bg-ostrivan-bg-secondary flex-shrink-0">${tabs}</div>
+        <div class="flex-1"></div>
+        <div class="relative w-64 min-w-0">
+          <span class="absolute left-3 top-1/2 -translate-y-1/2 text-ostrivan-text-muted">${icon('search', 'w-4 h-4')}</span>
+          <input type="text" class="input pl-10" placeholder="Filter by path..." data-input="changes-name" value="${escapeHtml(view.name)}" />
+        </div>
+      </div>
+    `;
+  }
+
+  // Where the page is in the filtered list, and the way to every other page.
+  renderPager(shown) {
+    const button = (where, label, disabled) => `<button class="btn btn-secondary text-sm" data-action="changes-page" data-page="${where}"${disabled ? ' disabled' : ''}>${label}</button>`;
+    const first = shown.page === 0;
+    const last = shown.page >= shown.pages - 1;
+    return `
+      <div class="flex items-center justify-between gap-4 mt-4">
+        <p class="text-sm text-ostrivan-text-secondary" data-changes-shown>${shown.total === 0 ? 'No changed file matches' : `Showing ${shown.from + 1}-${shown.to} of ${shown.total}`}</p>
+        <div class="flex items-center gap-2">
+          ${button('first', 'First', first)}
+          ${button('prev', 'Previous', first)}
+          <span class="text-sm text-ostrivan-text-muted whitespace-nowrap" data-changes-page>Page ${shown.page + 1} of ${shown.pages}</span>
+          ${button('next', 'Next', last)}
+          ${button('last', 'Last', last)}
+        </div>
+      </div>
+    `;
+  }
+
   renderScanResultsTable(state) {
-    const rows = changedFileRows(state.scanResults);
+    const all = changedFileRows(state.scanResults);
     const cut = truncatedDirectories(state.scanResults);
+    const view = changesViewOf(state);
+    const filtered = filterChangedRows(all, view);
+    const shown = pageOfRows(filtered, view.page);
     let body;
     if (!Array.isArray(state.scanResults)) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No scan yet</td></tr>';
-    } else if (rows.length === 0 && state.scanResults.length > 0 && state.scanResults.every((r) => r?.baseline === true)) {
+    } else if (all.length === 0 && state.scanResults.length > 0 && state.scanResults.every((r) => r?.baseline === true)) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">Baseline recorded: no earlier scan to compare with</td></tr>';
-    } else if (rows.length === 0) {
+    } else if (all.length === 0) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
+    } else if (shown.total === 0) {
+      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No changed file matches the filter</td></tr>';
     } else {
       const details = state.fileDetails;
-      const openAt = details ? detailsRowIndex(rows, details) : -1;
-      body = rows.map((row, i) => this.renderChangedRow(row, i) + (i === openAt ? this.renderDetailsRow(details) : '')).join('');
+      const openAt = details ? detailsRowIndex(all, details) : -1;
+      body = shown.rows.map((row) => this.renderChangedRow(row, state.pathChars) + (row.index === openAt ? this.renderDetailsRow(details) : '')).join('');
     }
     const note = cut.map((path) => `
       <p class="text-xs text-ostrivan-warning mt-3">Only the first changed files of ${escapeHtml(shortenPath(path, 40))} are listed; the scan found more.</p>
     `).join('');
+    const total = all.length === 0 ? '' : `<span class="text-sm text-ostrivan-text-muted" data-changes-total="${all.length}">${countOf(all.length, 'changed file')}</span>`;
     return `
-      <div class="card">
-        <div class="px-6 py-4 border-b border-ostrivan-border">
+      <div class="card" data-changes>
+        <div class="px-6 py-4 border-b border-ostrivan-border flex items-center justify-between gap-4">
           <h2 class="text-lg font-semibold">Modified Files</h2>
+          ${total}
         </div>
         <div class="p-6">
+          ${all.length === 0 ? '' : this.renderChangesFilter(kindCounts(all), view)}
           <div class="table-container">
             <table class="table">
               <thead>
                 <tr>
-                  <th>File Path</th>
+                  <th class="relative">File Path<span class="absolute invisible font-mono text-xs" aria-hidden="true" data-char-probe>${PROBE_TEXT}</span></th>
                   <th>Status</th>
                   <th>Previous Hash</th>
                   <th>Current Hash</th>
@@ -406,6 +454,7 @@ export class IntegrityCheckView {
               </tbody>
             </table>
           </div>
+          ${all.length === 0 ? '' : this.renderPager(shown)}
           ${note}
         </div>
       </div>

@@ -151,7 +151,7 @@ test('View Details on the last row of a long list opens in view with the change 
   const files = await rows.evaluateAll((els) => els.map((tr) => tr.dataset.changedFile));
   const last = count - 1;
   const lastFile = files[last];
-  assert.ok(lastFile.endsWith('.txt'));
+  assert.deepEqual(files, [...files].sort(), 'in path order');
   const before = await rows.nth(last).evaluate((tr) => tr.getBoundingClientRect().top);
   assert.ok(before > (await page.evaluate(() => window.innerHeight)), 'the last row starts below the window');
 

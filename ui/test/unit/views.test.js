@@ -264,13 +264,15 @@ test('the integrity check shows the last scan of this session, or that there is 
   assert.ok(html.includes('Path not found: /srv/gone'), 'a failed directory says why');
   assert.ok(html.includes('f'.repeat(64)), 'the root of each directory from its record');
   assert.ok(html.includes('Not scanned yet'));
-  const rows = [...html.matchAll(/<tr data-changed-file="([^"]*)">[^]*?badge (badge-\w+)">(\w+)<[^]*?<\/tr>/g)].map((m) => [m[1], m[2], m[3]]);
+  // In path order, whatever order the scan answered them in.
+  const rows = [...html.matchAll(/<tr data-key="[^"]*" data-changed-file="([^"]*)">[^]*?badge (badge-\w+)">(\w+)<[^]*?<\/tr>/g)].map((m) => [m[1], m[2], m[3]]);
   assert.deepEqual(rows, [
-    ['/srv/data/sub/a.txt', 'badge-warning', 'modified'],
     ['/srv/data/b.txt', 'badge-info', 'new'],
     ['/srv/data/gone.txt', 'badge-error', 'deleted'],
+    ['/srv/data/sub/a.txt', 'badge-warning', 'modified'],
   ]);
-  const first = html.match(/<tr data-changed-file="\/srv\/data\/sub\/a.txt">[^]*?<\/tr>/)[0];
+  assert.ok(html.includes('data-changes-total="3">3 changed files</span>'), 'the total');
+  const first = html.match(/<tr data-key="[^"]*" data-changed-file="\/srv\/data\/sub\/a.txt">[^]*?<\/tr>/)[0];
   assert.ok(first.includes(`title="${HASH_1}"`) && first.includes(`title="${HASH_2}"`), 'both hashes');
   assert.ok(first.includes('data-action="view-details" data-file="/srv/data/sub/a.txt"'));
   assert.ok(html.includes('the scan found more'), 'a cut list says so');
@@ -282,10 +284,10 @@ test('the integrity check shows the last scan of this session, or that there is 
 test('View Details opens below its row with the change the scan found beside the verify_file answer', () => {
   const reply = { path: '/srv/data/sub/a.txt', verified: true, expected_hash: HASH_2, actual_hash: HASH_2 };
   const row = { change: 'modified', previousHash: HASH_1, currentHash: HASH_2 };
-  const details = (more) => ({ path: reply.path, index: 0, row, loading: false, reply: null, error: null, ...more });
+  const details = (more) => ({ path: reply.path, index: 2, row, loading: false, reply: null, error: null, ...more });
   const html = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: details({ reply }) })).render();
-  const rows = [...html.matchAll(/<tr (data-[\w-]+)/g)].map((m) => m[1]);
-  assert.deepEqual(rows, ['data-changed-file', 'data-file-details-row', 'data-changed-file', 'data-changed-file'], 'right below the first row');
+  const rows = [...html.matchAll(/<tr data-key="[^"]*" (data-[\w-]+)/g)].map((m) => m[1]);
+  assert.deepEqual(rows, ['data-changed-file', 'data-changed-file', 'data-changed-file', 'data-file-details-row'], 'right below its row, the last');
   const scan = html.match(/data-detail-scan>[^]*?data-detail-now/)[0];
   assert.ok(scan.includes('Found by the scan') && scan.includes('>modified</span>'));
   assert.ok(scan.includes(`data-detail="previous">${HASH_1}</p>`) && scan.includes(`data-detail="current">${HASH_2}</p>`));
@@ -311,8 +313,8 @@ test('View Details opens below its row with the change the scan found beside the
     for (const t of scanTexts) assert.ok(scanPart.includes(t), t);
     assert.ok(!out.includes('Unchanged since the last scan'));
   }
-  const elsewhere = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: details({ index: 2, reply }) })).render();
-  assert.deepEqual([...elsewhere.matchAll(/<tr (data-[\w-]+)/g)].map((m) => m[1]).indexOf('data-file-details-row'), 1, 'a stale index falls back to the row of that file');
+  const elsewhere = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails: details({ index: 0, reply }) })).render();
+  assert.deepEqual([...elsewhere.matchAll(/<tr data-key="[^"]*" (data-[\w-]+)/g)].map((m) => m[1]).indexOf('data-file-details-row'), 3, 'a stale index falls back to the row of that file');
 });
 
 function bigTree(directories, filesEach) {
