@@ -46,6 +46,9 @@ struct EventSummary {
     std::string severity;    // "info", "warning", "error", "critical"
     std::string message;
     bool has_signature = false;  // the member is present, whatever it holds
+    // The event's data as stored, so that the page can show what an event was
+    // about (which files an alert found changed) also after a restart.
+    std::optional<nlohmann::json> data;
 
     static EventSummary from_event(const ChainEvent& event);
 

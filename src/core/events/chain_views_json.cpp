@@ -22,7 +22,13 @@ void write_summary(json::JsonWriter& out, const EventSummary& summary) {
         .key("severity").string(summary.severity)
         .key("message").string(summary.message)
         .key("has_signature").boolean(summary.has_signature)
-        .end_object();
+        .key("data");
+    if (summary.data) {
+        out.value(*summary.data);
+    } else {
+        out.null();
+    }
+    out.end_object();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ EventSummary EventSummary::from_event(const ChainEvent& event) {
         .severity = std::string(summary_name(event.severity)),
         .message = event.message,
         .has_signature = event.signature.has_value(),
+        .data = event.data,
     };
 }
 

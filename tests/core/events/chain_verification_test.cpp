@@ -180,7 +180,9 @@ TEST(EventSummary, ShortFormWithLowerCaseCamelNames) {
     EXPECT_EQ(summary.to_json(),
               R"({"id":"00000000-0000-4000-8000-000000000000","sequence":0,"timestamp":"2026-01-14T10:00:00.000000500Z",)"
               R"("event_type":"scancompleted","severity":"warning","message":"Scan completed: 1 paths, 3 total files",)"
-              R"("has_signature":false})");
+              R"("has_signature":false,"data":{"compromised":true}})");
+    event.data.reset();
+    EXPECT_TRUE(EventSummary::from_event(event).to_json().ends_with(R"("has_signature":false,"data":null})"));
 }
 
 TEST(EventSummary, HasSignatureTellsOnlyWhetherTheMemberIsPresent) {
