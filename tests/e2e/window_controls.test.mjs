@@ -126,8 +126,9 @@ test('a folder added, scanned, changed in many files and scanned again, with an 
   rmSync(join(tree, 'beta.txt'));
   await click('main button[data-action="scan"]');
   await waitFor('the changed rows', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === ${CHANGED + 2};`), 30000);
-  await untilDone('integrity:scan');
-  assert.match(await feedbackText('integrity:scan'), /^Scan finished at /);
+  // A scan that found changes answers with the alert's look, not a tick.
+  assert.equal(await feedbackState('integrity:scan'), 'failed');
+  assert.match(await feedbackText('integrity:scan'), /^Scan finished at .*: changes found$/);
   assert.equal(readData('protected_paths.json')[0].file_count, 31, 'build.log is left out');
 });
 

@@ -11,6 +11,7 @@ import { chainFeedback, done, failed, running, scanFeedback, scanPathFeedback } 
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
+import { ALERT_FILES_BATCH, ALERT_FILES_MORE } from './views/alert-files.js';
 import { changesViewOf, filterChangedRows, pageOfRows, turnPage } from './changes-list.js';
 import { clockTime, errorText } from './format.js';
 
@@ -254,6 +255,13 @@ export class Actions {
       this.fail('Failed to verify event chain:', 'Chain verification failed', error, Boolean(feedbackKey));
     }
     await this.refreshEvents();
+  }
+
+  // An alert row lists a batch of its files more.
+  showMoreAlertFiles(eventId) {
+    const shown = { ...this.store.getState().alertFilesShown };
+    shown[eventId] = (shown[eventId] ?? ALERT_FILES_BATCH) + ALERT_FILES_MORE;
+    this.store.setState({ alertFilesShown: shown });
   }
 
   // The changed-files list: its kind, its path filter and its page.

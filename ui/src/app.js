@@ -243,6 +243,8 @@ export class App extends Actions {
         return this.setChangesView({ kind: data.kind, page: 0 });
       case 'changes-page':
         return this.turnChangesPage(data.page);
+      case 'alert-files-more':
+        return this.showMoreAlertFiles(data.event);
       case 'event-filter':
         return this.store.setState({ eventFilter: data.filter });
       case 'load-more-events':

@@ -64,7 +64,9 @@ export function joinPath(directory, relative) {
   const dir = String(directory ?? '');
   const rel = String(relative ?? '');
   if (rel === '') return dir;
-  return dir.endsWith('/') || dir.endsWith('\\') ? dir + rel : `${dir}/${rel}`;
+  if (dir.endsWith('/') || dir.endsWith('\\')) return dir + rel;
+  // A Windows folder (the samples) keeps its own separator.
+  return dir.includes('\\') && !dir.includes('/') ? `${dir}\\${rel}` : `${dir}/${rel}`;
 }
 
 // Enough of a digest to tell two apart at a glance; the full text goes in the tooltip.

@@ -52,17 +52,39 @@ function scanResult(record, durationMs) {
   };
 }
 
+// An alert of an earlier scan, with the changed files the native side records
+// in it: two modified, one new and one deleted file.
+function alertData() {
+  const change = (path, kind, previous, current) => ({ change: kind, current_hash: current, path, previous_hash: previous });
+  return {
+    changed_files: [
+      change('src\\main.js', 'modified', HASH_C, HASH_A),
+      change('src\\utils.js', 'modified', HASH_A, HASH_B),
+      change('src\\legacy.js', 'deleted', HASH_B, null),
+      change('README.md', 'new', null, HASH_C),
+    ],
+    changed_files_total: 4,
+    changed_files_truncated: false,
+    deleted_files: 1,
+    modified_files: 2,
+    path: MY_APP,
+  };
+}
+
 function events(now) {
   const at = (hoursAgo) => new Date(now.getTime() - hoursAgo * 3600000).toISOString();
-  const summary = (sequence, hoursAgo, eventType, severity, message) => ({
-    id: `mock-event-${sequence}`, sequence, timestamp: at(hoursAgo), event_type: eventType, severity, message, has_signature: true,
+  const summary = (sequence, hoursAgo, eventType, severity, message, data = null) => ({
+    id: `mock-event-${sequence}`, sequence, timestamp: at(hoursAgo), event_type: eventType, severity, message, has_signature: true, data,
   });
   return [
-    summary(4, 0, 'scancompleted', 'info', 'Scan completed: 2 paths, 179 total files'),
-    summary(3, 0, 'scanstarted', 'info', 'Integrity scan started'),
-    summary(2, 1, 'pathadded', 'info', `Added protected path: ${SENSITIVE}`),
-    summary(1, 1, 'pathadded', 'info', `Added protected path: ${MY_APP}`),
-    summary(0, 2, 'appstart', 'info', 'Application started'),
+    summary(7, 0, 'scancompleted', 'info', 'Scan completed: 2 paths, 179 total files', { compromised: false, paths_scanned: 2 }),
+    summary(6, 0, 'scanstarted', 'info', 'Integrity scan started'),
+    summary(5, 2, 'scancompleted', 'warning', 'Scan completed: 2 paths, 180 total files', { compromised: true, paths_scanned: 2 }),
+    summary(4, 2, 'securityalert', 'critical', `Integrity violation detected in: ${MY_APP}`, alertData()),
+    summary(3, 2, 'scanstarted', 'info', 'Integrity scan started'),
+    summary(2, 3, 'pathadded', 'info', `Added protected path: ${SENSITIVE}`),
+    summary(1, 3, 'pathadded', 'info', `Added protected path: ${MY_APP}`),
+    summary(0, 4, 'appstart', 'info', 'Application started', { version: '1.0.0' }),
   ];
 }
 
@@ -127,7 +149,7 @@ export function mockResponse(cmd, args = {}, now = new Date()) {
           total_events: chain.length,
           first_event_time: chain.at(-1).timestamp,
           last_event_time: chain[0].timestamp,
-          event_counts: { AppStart: 1, PathAdded: 2, ScanStarted: 1, ScanCompleted: 1 },
+          event_counts: { AppStart: 1, PathAdded: 2, ScanStarted: 2, SecurityAlert: 1, ScanCompleted: 2 },
         },
       };
     }

@@ -17,6 +17,8 @@ export function initialState() {
     events: [],
     eventsTotal: null,
     eventFilter: 'all',
+    // How many files each alert row lists, by event id, once more were asked for.
+    alertFilesShown: {},
     eventSearch: '',
     // "unverified" until a verification in this page's life answers: a chain
     // nobody checked is never shown as intact.
@@ -30,6 +32,11 @@ export function initialState() {
     // at all), so the directory records alone cannot vouch for every folder.
     scanIncomplete: false,
     scanningPathIds: [],
+    // The changed-files list's kind, path filter and page: { kind, name, page },
+    // or null for the first page of every change.
+    changesView: null,
+    // The width of the changed-file paths' column in characters, once measured.
+    pathChars: null,
     // The open file tree: { pathId, root, expanded, shown, loading, error }.
     fileTree: null,
     // The open "View Details": { path, index, row, loading, reply, error }, where

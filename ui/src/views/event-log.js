@@ -7,6 +7,7 @@ import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
 import { chainState, renderChainErrors, renderChainTile, renderChainTimeLine } from './chain-states.js';
 import { isEventInvalid } from '../chain-check.js';
+import { renderAlertFiles } from './alert-files.js';
 
 export const SEVERITY_STYLES = {
   info: { icon: 'info', color: 'text-ostrivan-info', bg: 'bg-ostrivan-info-bg', line: 'bg-ostrivan-info' },
@@ -100,7 +101,7 @@ export class EventLogView {
     const empty = loaded === 0 ? 'No events recorded' : 'No loaded event matches';
     const list = events.length === 0
       ? `<p class="px-6 py-8 text-center text-sm text-ostrivan-text-secondary">${empty}</p>`
-      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1, isEventInvalid(e, state.chainCheck))).join('');
+      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1, isEventInvalid(e, state.chainCheck), state.alertFilesShown?.[e.id])).join('');
     const footer = more
       ? '<button class="w-full text-sm text-ostrivan-text-secondary hover:text-ostrivan-accent transition-colors" data-action="load-more-events">Load More Events</button>'
       : `<p class="text-center text-sm text-ostrivan-text-muted">${loaded === 0 ? '' : 'All events loaded'}</p>`;
@@ -129,7 +130,7 @@ export class EventLogView {
 
   // An event the last verification refused carries that in place of its
   // signature mark: a signature over a broken event proves nothing.
-  renderEventItem(event, isLast, invalid = false) {
+  renderEventItem(event, isLast, invalid = false, alertFilesShown = undefined) {
     const style = pick(SEVERITY_STYLES, severityLook(event.severity), 'info');
     const line = isLast ? '' : `<div class="w-0.5 h-full ${style.line} opacity-30 mt-2"></div>`;
     const signed = event.has_signature === true;
@@ -137,7 +138,7 @@ export class EventLogView {
       ? { cls: 'text-ostrivan-error font-medium', icon: 'shieldAlert', text: 'Invalid' }
       : { cls: signed ? 'text-ostrivan-success' : 'text-ostrivan-text-muted', icon: signed ? 'lock' : 'info', text: signed ? 'Signed' : 'Unsigned' };
     return `
-      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors${invalid ? ' bg-ostrivan-error-bg' : ''}" data-event-id="${escapeHtml(event.id)}"${invalid ? ' data-event-invalid' : ''}>
+      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors${invalid ? ' bg-ostrivan-error-bg' : ''}" data-key="${escapeHtml(event.id)}" data-event-id="${escapeHtml(event.id)}"${invalid ? ' data-event-invalid' : ''}>
         <div class="flex flex-col items-center flex-shrink-0">
           <div class="w-10 h-10 rounded-lg ${style.bg} flex items-center justify-center flex-shrink-0">
             ${icon(style.icon, `w-5 h-5 ${style.color}`)}
@@ -150,6 +151,7 @@ export class EventLogView {
             <span class="text-sm text-ostrivan-text-muted flex-shrink-0" title="${escapeHtml(formatDate(event.timestamp))}">${escapeHtml(formatRelativeTime(event.timestamp))}</span>
           </div>
           <p class="text-sm text-ostrivan-text-secondary mb-2 break-words" data-event-message>${escapeHtml(event.message)}</p>
+          ${renderAlertFiles(event, alertFilesShown)}
           <div class="flex items-center gap-4 text-xs">
             <span class="flex items-center gap-1 text-ostrivan-text-muted">
               ${icon('hash', 'w-3 h-3')}

@@ -135,9 +135,14 @@ export class IntegrityCheckView {
     let entry = overallEntry(BANNERS, overall);
     if (overall.status === 'verified') entry = { ...entry, ...baselineTexts(overview) };
     if (overall.alert) entry = { ...entry, ...alertBannerTexts(overall.alert, changedFileRows(state.scanResults).length > 0, state) };
-    const link = overall.alert && (overall.alert.chain || !changedFileRows(state.scanResults).length)
-      ? '<button class="btn btn-secondary text-sm flex-shrink-0 ml-auto" data-action="show-alerts">Open the alerts in the Event Log</button>'
-      : '';
+    // Where the user reads more: the alerts name the files a scan of an
+    // earlier session found, the Event Log holds the chain's state.
+    const listed = changedFileRows(state.scanResults).length > 0;
+    let link = '';
+    if (overall.alert && (overall.alert.chain || !listed)) {
+      const folderAlert = overall.alert.compromised > 0 || overall.alert.vanished.length > 0;
+      link = `<button class="btn btn-secondary text-sm mt-3" data-action="show-alerts">${folderAlert && !listed ? 'Open the alerts in the Event Log' : 'Open the Event Log'}</button>`;
+    }
     return `
       <div class="card p-6 border ${entry.bgClass}" data-banner="${escapeHtml(overall.status)}">
         <div class="flex items-center gap-4">
@@ -147,8 +152,8 @@ export class IntegrityCheckView {
           <div class="min-w-0">
             <h2 class="text-xl font-bold text-ostrivan-text-primary">${escapeHtml(entry.title)}</h2>
             <p class="text-ostrivan-text-secondary break-words">${escapeHtml(entry.description)}</p>
+            ${link}
           </div>
-          ${link}
         </div>
       </div>
     `;

@@ -103,10 +103,12 @@ test('in mock mode the controls act on the samples, and the inert ones send noth
   await page.locator('.sidebar-item', { hasText: 'Event Log' }).click();
   await page.locator('button', { hasText: 'Export' }).click();
   await page.locator('button', { hasText: 'Scans' }).click();
-  assert.equal(await page.locator('[data-event-id]').count(), 2);
+  assert.equal(await page.locator('[data-event-id]').count(), 4);
   await page.locator('button', { hasText: 'All Events' }).click();
+  // The sample alert lists its files.
+  assert.equal(await page.locator('[data-alert-files] [data-alert-file]').count(), 4);
   await page.locator('input[placeholder="Search events..."]').pressSequentially('MyApp');
-  assert.equal(await page.locator('[data-event-id]').count(), 1);
+  assert.equal(await page.locator('[data-event-id]').count(), 2);
   assert.equal(await page.locator('input[placeholder="Search events..."]').inputValue(), 'MyApp', 'typing survives the re-renders');
   await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
   // Not active in this version: disabled, so a click reaches nothing.

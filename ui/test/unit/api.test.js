@@ -52,7 +52,7 @@ test('a failing command is logged with its name and fails with the same error', 
 
 const RECORD_KEYS = ['id', 'path', 'added_at', 'last_scan', 'file_count', 'status', 'merkle_root', 'directory_count', 'total_size'];
 const SETTINGS_KEYS = ['auto_scan', 'scan_interval_minutes', 'notify_on_change', 'notify_on_scan_complete', 'exclude_patterns', 'hash_algorithm', 'preserve_event_chain', 'max_event_history'];
-const SUMMARY_KEYS = ['id', 'sequence', 'timestamp', 'event_type', 'severity', 'message', 'has_signature'];
+const SUMMARY_KEYS = ['id', 'sequence', 'timestamp', 'event_type', 'severity', 'message', 'has_signature', 'data'];
 const RESULT_KEYS = ['path_id', 'path', 'status', 'total_files', 'verified_files', 'modified_files', 'new_files', 'deleted_files', 'merkle_root', 'scan_duration_ms', 'errors', 'changed_files', 'changed_files_truncated'];
 const TREE_KEYS = ['path', 'name', 'is_dir', 'size', 'hash', 'status', 'children'];
 
@@ -96,8 +96,8 @@ test('without a bridge the wrapper warns once and answers samples', async (t) =>
   const page = await api.getEvents();
   assert.deepEqual(Object.keys(page), ['events', 'total', 'stats']);
   assert.equal(page.total, page.events.length);
-  assert.deepEqual(page.events.map((e) => e.sequence), [4, 3, 2, 1, 0], 'newest first');
-  assert.deepEqual((await api.getEvents(50, 3)).events.map((e) => e.sequence), [1, 0]);
+  assert.deepEqual(page.events.map((e) => e.sequence), [7, 6, 5, 4, 3, 2, 1, 0], 'newest first');
+  assert.deepEqual((await api.getEvents(50, 6)).events.map((e) => e.sequence), [1, 0]);
   assert.deepEqual(Object.keys(await api.verifyEventChain()), ['valid', 'total_events', 'verified_events', 'first_invalid_sequence', 'errors']);
 
   const tree = await api.getFileTree('1');

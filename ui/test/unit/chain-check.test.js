@@ -77,3 +77,42 @@ test('every stored message is shown as it was signed, byte for byte', () => {
   assert.deepEqual(shown, messages.map(escapeHtml));
   assert.equal(formatEventType('chainverified'), 'Chain Verification', 'the kind also records failed checks');
 });
+
+test('an alert row lists the files its alert recorded: kind, path and both short hashes, a batch at a time', () => {
+  const H = (c) => c.repeat(64);
+  const files = Array.from({ length: 25 }, (_, i) => ({
+    change: ['modified', 'new', 'deleted'][i % 3], path: `sub/f${String(i).padStart(2, '0')}.txt`,
+    previous_hash: i % 3 === 1 ? null : H('a'), current_hash: i % 3 === 2 ? null : H('b'),
+  }));
+  const alert = (data) => ({ id: 'al', sequence: 5, timestamp: AT, event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true, data });
+  const base = { deleted_files: 8, modified_files: 9, path: '/srv/app', changed_files: files, changed_files_total: 25, changed_files_truncated: false };
+  const render = (event, alertFilesShown = {}) => {
+    const store = new Store();
+    store.setState({ loading: false, events: [event], eventsTotal: 1, alertFilesShown });
+    return new EventLogView(store).render();
+  };
+  const rows = (html) => [...html.matchAll(/data-alert-file="([^"]*)">[\s\S]*?badge (badge-\w+) flex-shrink-0">(\w+)<[\s\S]*?title="([^"]*)">[^<]*<\/span>\s*<span class="font-mono text-ostrivan-text-muted flex-shrink-0" title="[^"]*">([^<]*)</g)]
+    .map((m) => [m[1], m[3], m[4], m[5]]);
+  const first = rows(render(alert(base)));
+  assert.equal(first.length, 10);
+  assert.deepEqual(first[0], ['sub/f00.txt', 'modified', '/srv/app/sub/f00.txt', 'aaaaaaaa... &rarr; bbbbbbbb...']);
+  assert.deepEqual(first[1].slice(1), ['new', '/srv/app/sub/f01.txt', '- &rarr; bbbbbbbb...']);
+  assert.deepEqual(first[2].slice(1), ['deleted', '/srv/app/sub/f02.txt', 'aaaaaaaa... &rarr; -']);
+  const html = render(alert(base));
+  assert.ok(html.includes('>25 changed files</p>') && html.includes('data-action="alert-files-more" data-event="al">Show the other 15</button>'));
+  assert.equal(rows(render(alert(base), { al: 110 })).length, 25);
+
+  const cases = [
+    // [what, data, head text or null for no list]
+    ['a cut list says so', { ...base, changed_files_total: 7000, changed_files_truncated: true }, '7000 changed files; the alert lists the first 25'],
+    ['an alert of an older program has counts only', { deleted_files: 1, modified_files: 0, path: '/srv/app' }, null],
+    ['a chain alert names no file', { chain: 'cut', last_known_sequence: 7, missing_events: 2 }, null],
+  ];
+  for (const [what, data, head] of cases) {
+    const out = render(alert(data));
+    if (head === null) assert.ok(!out.includes('data-alert-files'), what);
+    else assert.ok(out.includes(`>${head}</p>`), what);
+  }
+  assert.ok(render(alert({ ...base, baseline: 'missing' })).includes('The baseline of this folder was missing'));
+  assert.ok(!render({ ...alert(base), event_type: 'scancompleted' }).includes('data-alert-files'), 'only alerts list files');
+});

@@ -1,0 +1,69 @@
+// The files an alert found changed, listed under its row in the Event Log:
+// each file's kind, path and both short hashes, as the alert recorded them, so
+// that what an alert was about can be read also after a restart, when no scan
+// of this session lists it any more. A batch at a time: an alert may name a
+// thousand files.
+import { countOf, escapeHtml, joinPath, pick, shortHash } from '../format.js';
+
+export const ALERT_FILES_BATCH = 10;
+// Each "Show more" adds this many.
+export const ALERT_FILES_MORE = 100;
+
+const KIND_BADGES = { modified: 'badge-warning', new: 'badge-info', deleted: 'badge-error' };
+
+// What the alert said about the folder's baseline, when it said anything.
+const BASELINE_NOTES = {
+  missing: 'The baseline of this folder was missing: the files found became its new baseline.',
+  altered: 'The baseline of this folder was altered since it was stored.',
+};
+
+// The changed files an alert event carries, or null when it carries none (an
+// older alert, or one about the event chain).
+export function alertFiles(event) {
+  const data = event?.data;
+  if (event?.event_type !== 'securityalert' || !data || typeof data !== 'object') return null;
+  const files = Array.isArray(data.changed_files) ? data.changed_files.filter((f) => f && typeof f === 'object') : [];
+  const total = Number.isInteger(data.changed_files_total) ? data.changed_files_total : files.length;
+  if (files.length === 0 && total === 0 && data.baseline === undefined) return null;
+  return { folder: typeof data.path === 'string' ? data.path : '', files, total, truncated: data.changed_files_truncated === true, baseline: data.baseline };
+}
+
+const hash = (value) => (value ? escapeHtml(shortHash(value, 8)) : '-');
+
+function renderFile(folder, file) {
+  const full = joinPath(folder, file.path);
+  const hashes = `${hash(file.previous_hash)} &rarr; ${hash(file.current_hash)}`;
+  const titles = `${file.previous_hash ?? 'none'} -> ${file.current_hash ?? 'none'}`;
+  return `
+    <li class="flex items-center gap-2 min-w-0" data-alert-file="${escapeHtml(file.path)}">
+      <span class="badge ${pick(KIND_BADGES, file.change, 'modified')} flex-shrink-0">${escapeHtml(file.change)}</span>
+      <span class="font-mono text-ostrivan-text-primary truncate min-w-0 flex-1" title="${escapeHtml(full)}">${escapeHtml(file.path)}</span>
+      <span class="font-mono text-ostrivan-text-muted flex-shrink-0" title="${escapeHtml(titles)}">${hashes}</span>
+    </li>
+  `;
+}
+
+export function renderAlertFiles(event, shownCount) {
+  const alert = alertFiles(event);
+  if (!alert) return '';
+  const shown = Math.min(alert.files.length, shownCount ?? ALERT_FILES_BATCH);
+  const listed = alert.files.length;
+  let head = countOf(alert.total, 'changed file');
+  if (alert.truncated || listed < alert.total) head += `; the alert lists the first ${listed}`;
+  const rest = listed - shown;
+  const label = rest <= ALERT_FILES_MORE ? `Show the other ${rest}` : `Show ${ALERT_FILES_MORE} more of ${rest}`;
+  const more = rest > 0
+    ? `<button class="text-xs text-ostrivan-text-secondary hover:text-ostrivan-accent mt-2" data-action="alert-files-more" data-event="${escapeHtml(event.id)}">${label}</button>`
+    : '';
+  const baseline = Object.hasOwn(BASELINE_NOTES, alert.baseline) ? `<p class="text-xs text-ostrivan-warning mb-2">${BASELINE_NOTES[alert.baseline]}</p>` : '';
+  return `
+    <div class="mt-2 mb-2 p-3 rounded-lg bg-ostrivan-bg-tertiary text-xs" data-alert-files="${alert.total}">
+      ${baseline}
+      <p class="text-ostrivan-text-muted mb-2">${escapeHtml(head)}</p>
+      <ul class="space-y-1">
+        ${alert.files.slice(0, shown).map((f) => renderFile(alert.folder, f)).join('')}
+      </ul>
+      ${more}
+    </div>
+  `;
+}
