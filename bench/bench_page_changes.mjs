@@ -86,6 +86,7 @@ async function measure([changes, files, modified, deleted]) {
     const replies = [];
     const shown = [];
     const switches = Object.fromEntries(VIEWS.map(([name]) => [name, []]));
+    const idle = [];
     for (let round = 0; round < ROUNDS; round++) {
       // The bridge alone: the reply's time and size as the page receives it.
       applyChange(tree);
@@ -112,8 +113,9 @@ async function measure([changes, files, modified, deleted]) {
           const observer = new MutationObserver(() => { if (done()) { observer.disconnect(); resolve(); } });
           observer.observe(document.getElementById('app'), { subtree: true, childList: true, attributes: true });
         });
+        const drawn = performance.now() - t0;
         ${PAINTED}
-        return { pressed, ms: performance.now() - t0 };`));
+        return { pressed, drawn, ms: performance.now() - t0 };`));
 
       for (const [name, hash] of VIEWS) {
         switches[name].push(await driver.runAsync(`
@@ -121,35 +123,43 @@ async function measure([changes, files, modified, deleted]) {
           const switched = new Promise((r) => window.addEventListener('hashchange', r, { once: true }));
           location.hash = ${JSON.stringify(hash)};
           await switched;
+          const drawn = performance.now() - t0;
           ${PAINTED}
           if (document.querySelector('[data-region="view"]').dataset.view !== ${JSON.stringify(name)}) throw new Error('not switched');
-          return performance.now() - t0;`));
+          return { drawn, ms: performance.now() - t0 };`));
       }
+      // Two frames with nothing to draw: what the window's frame clock alone costs.
+      idle.push(await driver.runAsync(`const t0 = performance.now(); ${PAINTED} return performance.now() - t0;`));
     }
     const got = replies.map((r) => r.changes);
     if (got.some((n) => n !== changes)) throw new Error(`expected ${changes} changes, the scans listed ${got}`);
     const reply = median(replies.map((r) => r.ms));
     const show = median(shown.map((s) => s.ms));
+    const drawn = median(shown.map((s) => s.drawn));
     return {
-      changes, files, reply, bytes: replies[0].bytes, pressed: median(shown.map((s) => s.pressed)), show, share: show - reply,
-      switches: Object.fromEntries(Object.entries(switches).map(([name, times]) => [name, median(times)])),
+      changes, files, reply, bytes: replies[0].bytes, pressed: median(shown.map((s) => s.pressed)), show, drawn, share: show - reply,
+      switches: Object.fromEntries(Object.entries(switches).map(([name, times]) => [name, median(times.map((t) => t.ms))])),
+      drawnSwitches: Object.fromEntries(Object.entries(switches).map(([name, times]) => [name, median(times.map((t) => t.drawn))])),
+      idle: median(idle),
     };
   } finally {
     await shutDown(driver, statusFile, home);
   }
 }
 
-const fixed = (ms) => ms.toFixed(0).padStart(6);
+const fixed = (ms, width = 6) => ms.toFixed(0).padStart(width);
 const results = [];
 for (const size of SIZES) results.push(await measure(size));
 
-console.log(`page in the real window, median of ${ROUNDS} rounds (ms)`);
-console.log(`${'changes'.padStart(8)} ${'files'.padStart(7)} ${'reply'.padStart(6)} ${'MB'.padStart(6)} ${'press'.padStart(6)} ${'shown'.padStart(6)} ${'page'.padStart(6)}  ${VIEWS.map(([n]) => n.padStart(9)).join(' ')}`);
+console.log(`page in the real window, median of ${ROUNDS} rounds (ms; switches as drawn/painted)`);
+console.log(`${'changes'.padStart(8)} ${'files'.padStart(7)} ${'reply'.padStart(6)} ${'MB'.padStart(6)} ${'press'.padStart(6)} ${'drawn'.padStart(6)} ${'shown'.padStart(6)} ${'page'.padStart(6)} ${'idle'.padStart(5)}  ${VIEWS.map(([n]) => n.padStart(9)).join(' ')}`);
 for (const r of results) {
-  console.log(`${String(r.changes).padStart(8)} ${String(r.files).padStart(7)} ${fixed(r.reply)} ${(r.bytes / 1e6).toFixed(2).padStart(6)} ${fixed(r.pressed)} ${fixed(r.show)} ${fixed(r.share)}  ${VIEWS.map(([n]) => fixed(r.switches[n]).padStart(9)).join(' ')}`);
+  const views = VIEWS.map(([n]) => `${r.drawnSwitches[n].toFixed(0)}/${r.switches[n].toFixed(0)}`.padStart(9)).join(' ');
+  console.log(`${String(r.changes).padStart(8)} ${String(r.files).padStart(7)} ${fixed(r.reply)} ${(r.bytes / 1e6).toFixed(2).padStart(6)} ${fixed(r.pressed)} ${fixed(r.drawn)} ${fixed(r.show)} ${fixed(r.share)} ${fixed(r.idle, 5)}  ${views}`);
 }
-console.log('reply: scan_integrity through the bridge; press: click to the first painted frame; shown: click until Integrity');
-console.log('Check shows the result; page: shown minus reply (goal < 1000); a view switch: hash change to painted (goal < 100)');
+console.log('reply: scan_integrity through the bridge alone, and its size; press: click to the first painted frame;');
+console.log('drawn: click until the result is in the page; shown: until it is painted; page: shown minus reply (goal < 1000);');
+console.log('idle: two frames with nothing to draw; a view switch: hash change until drawn / painted (goal < 100)');
 const slowest = Math.max(...results.flatMap((r) => Object.values(r.switches)));
 const worstShare = Math.max(...results.map((r) => r.share));
 console.log(`goals: page share ${worstShare < 1000 ? 'met' : 'MISSED'} (worst ${worstShare.toFixed(0)} ms), view switches ${slowest < 100 ? 'met' : 'MISSED'} (slowest ${slowest.toFixed(0)} ms)`);

@@ -225,12 +225,23 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
 
   // Narrowed by kind and by a part of the path.
   await driver.click('[data-action="changes-kind"][data-kind="deleted"]');
-  await waitFor('the deleted files', () => driver.run("return document.querySelector('[data-changes-shown]').textContent === 'Showing 1-100 of 1000';"));
+  await waitFor('the deleted files', () => driver.run("return document.querySelector('[data-changes-shown]').textContent === 'Showing 1-50 of 1000';"));
   await driver.click('[data-action="changes-kind"][data-kind="all"]');
   await driver.type('input[data-input="changes-name"]', 'dir-042/added-7');
   await waitFor('the one match', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === 1
     && document.querySelector('tr[data-changed-file]').dataset.changedFile === ${JSON.stringify(join(mass, 'dir-042', 'added-7.txt'))};`));
   await driver.run("const f = document.querySelector('input[data-input=\"changes-name\"]'); f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));");
+
+  // The alert names the files too (the first 1,000 of them), also for a later
+  // session; a batch at a time.
+  await show('/events');
+  const alertRow = () => driver.run("return document.querySelector('[data-alert-files=\"7000\"]')?.innerText ?? null;");
+  await waitFor('the alert row with its files', alertRow);
+  assert.match(await alertRow(), /^7000 changed files; the alert lists the first 1000/);
+  const listed = () => driver.run("return document.querySelectorAll('[data-alert-files=\"7000\"] [data-alert-file]').length;");
+  assert.equal(await listed(), 10);
+  await driver.click('[data-alert-files="7000"] [data-action="alert-files-more"]');
+  await waitFor('a hundred more', async () => (await listed()) === 110);
 
   // The window answers: every view opens, and Integrity Check again with its result.
   for (const hash of ['/', '/files', '/events', '/settings', '/integrity']) await show(hash);
@@ -289,6 +300,10 @@ test('a folder that vanished is an alert on every view, its card saying it was n
   await check();
   // No result of this run: the Integrity Check leads to the alerts that name the files.
   assert.match(await mainText(), /No scan in this session/);
+  await driver.click('[data-action="show-alerts"]');
+  await waitFor('the alerts', () => driver.run("return location.hash === '#/events' && !!document.querySelector('[data-alert-files]');"));
+  const files = await driver.run("return [...document.querySelector('[data-alert-files]').querySelectorAll('[data-alert-file]')].map((f) => [f.dataset.alertFile, f.querySelector('.badge').textContent]);");
+  assert.deepEqual(files.sort(), [['a.txt', 'deleted'], ['sub/c.txt', 'deleted']]);
   await saveViews('after-restart');
   renameSync(moved, ledger);
 });

@@ -106,9 +106,11 @@ export class App extends Actions {
       if (regions.banners !== this.shown.banners) morphChildren(this.root.querySelector('[data-region="banners"]'), regions.banners);
       const viewRegion = this.root.querySelector('[data-region="view"]');
       if (state.currentView !== this.shown.viewId) {
+        // Scrolled up before the new view is written: the layout is still
+        // clean then, so moving the scroll position costs no extra layout.
+        this.root.querySelector('main').scrollTop = 0;
         viewRegion.innerHTML = regions.view;
         viewRegion.dataset.view = state.currentView;
-        this.root.querySelector('main').scrollTop = 0;
       } else if (regions.view !== this.shown.view) {
         morphChildren(viewRegion, regions.view);
       }
@@ -125,11 +127,20 @@ export class App extends Actions {
   }
 
   // The width the changed-file paths have, in characters of their monospaced
-  // font: one layout read per render, nothing written in between. A change
-  // goes into the store, and the next render writes the fitted paths.
+  // font. The column's width follows the window's, so it is read (one layout
+  // read, nothing written in between) only when the window's width is new to
+  // it or has changed, never on every render: a render that reads layout
+  // would make the browser lay out the page at once instead of once a frame.
+  // A change goes into the store, and the next render writes the fitted paths.
   fitPaths() {
+    const doc = this.root?.ownerDocument;
+    const width = doc?.defaultView?.innerWidth ?? 0;
+    if (this.pathsFitAt === width && this.store.getState().pathChars !== null) return;
     const chars = measurePathChars(this.root);
-    if (chars !== null && chars !== this.store.getState().pathChars) this.store.setState({ pathChars: chars });
+    if (chars === null) return;
+    // Measured again once the page's fonts are in.
+    if (!doc.fonts || doc.fonts.status === 'loaded') this.pathsFitAt = width;
+    if (chars !== this.store.getState().pathChars) this.store.setState({ pathChars: chars });
   }
 
   // Every click and every keystroke of the page is handled here, once: the

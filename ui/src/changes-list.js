@@ -3,7 +3,7 @@
 // by a part of the path. Only one page of rows is ever drawn, so a scan that
 // found 100,000 changes costs no more to show than one that found 100.
 
-export const PAGE_ROWS = 100;
+export const PAGE_ROWS = 50;
 
 export const CHANGE_KINDS = [
   { id: 'all', label: 'All' },

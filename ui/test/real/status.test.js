@@ -5,6 +5,7 @@
 // folder is unscanned or none is protected.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser } from '../support/browser.js';
@@ -212,7 +213,15 @@ test('that Scan Now appended one security alert, shown first in the Event Log', 
   const newest = await page.locator('[data-event-id]').first().innerText();
   assert.match(newest, /Integrity Alert/);
   assert.ok(newest.includes(`Integrity violation detected in: ${first}`));
+  assert.deepEqual(await alertFiles(), ALERT_FILES);
 });
+
+// The files the newest alert row lists: path, kind and both short hashes.
+const alertFiles = () => page.locator('[data-event-id]').first().locator('[data-alert-file]').evaluateAll((els) => els.map((li) => [
+  li.dataset.alertFile, li.querySelector('.badge').textContent, li.querySelector('.font-mono.flex-shrink-0').textContent.replace(/\s+/g, ' ').trim(),
+]).sort());
+const short = (text) => `${createHash('sha256').update(text).digest('hex').slice(0, 8)}...`;
+const ALERT_FILES = [['a.txt', 'modified', `${short('alpha')} → ${short('alpha, edited')}`], ['b.txt', 'deleted', `${short('beta')} → -`]];
 
 test('after a restart the compromised folder gives the alert state and its last scan time', { skip }, async () => {
   const record = recordOf(first);
@@ -238,6 +247,10 @@ test('after a restart the compromised folder gives the alert state and its last 
   assert.ok(text.includes('its alerts in the Event Log list them'), text);
   assert.ok(text.includes('Open the alerts in the Event Log'), text);
   assert.ok(text.includes('No scan in this session'));
+  // It leads to the alert, which still names the files.
+  await page.locator('[data-action="show-alerts"]').click();
+  await page.waitForFunction(() => location.hash === '#/events');
+  assert.deepEqual(await alertFiles(), ALERT_FILES);
 });
 
 test('a chain edited on disk while running, then verified: failed with its time, the edited event marked invalid', { skip }, async () => {

@@ -51,7 +51,8 @@ test('kinds, the path filter and the pages reach every change exactly once', () 
     assert.deepEqual(seen, matches.map((r) => r.index), `every page of ${JSON.stringify(filter)}`);
   }
   const last = pageOfRows(rows, 999);
-  assert.deepEqual([last.page, last.pages, last.from, last.to, last.rows.length], [69, 70, 6900, 7000, PAGE_ROWS], 'past the end: the last page');
+  const pages = 7000 / PAGE_ROWS;
+  assert.deepEqual([last.page, last.pages, last.from, last.to, last.rows.length], [pages - 1, pages, 7000 - PAGE_ROWS, 7000, PAGE_ROWS], 'past the end: the last page');
   assert.deepEqual(pageOfRows([], 3), { rows: [], page: 0, pages: 1, from: 0, to: 0, total: 0 });
 });
 
@@ -87,11 +88,11 @@ test('20,000 changes draw one page of rows, say their total, and the last page h
   const html = new IntegrityCheckView(store).render();
   assert.equal((html.match(/data-changed-file=/g) ?? []).length, PAGE_ROWS);
   assert.ok(html.includes('data-changes-total="20000">20000 changed files</span>'));
-  assert.ok(html.includes('Showing 1-100 of 20000') && html.includes('Page 1 of 200'));
-  store.setState({ changesView: { kind: 'all', name: '', page: 199 } });
+  assert.ok(html.includes(`Showing 1-${PAGE_ROWS} of 20000`) && html.includes(`Page 1 of ${20000 / PAGE_ROWS}`));
+  store.setState({ changesView: { kind: 'all', name: '', page: 20000 / PAGE_ROWS - 1 } });
   const last = new IntegrityCheckView(store).render();
   const lastPath = changedFileRows(results).at(-1).fullPath;
   assert.ok(last.includes(`data-changed-file="${lastPath}"`));
-  assert.ok(last.includes('Showing 19901-20000 of 20000'));
+  assert.ok(last.includes(`Showing ${20000 - PAGE_ROWS + 1}-20000 of 20000`));
   assert.match(last, /data-page="next" disabled/);
 });
