@@ -232,8 +232,14 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
     && document.querySelector('tr[data-changed-file]').dataset.changedFile === ${JSON.stringify(join(mass, 'dir-042', 'added-7.txt'))};`));
   await driver.run("const f = document.querySelector('input[data-input=\"changes-name\"]'); f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));");
 
-  // The alert names the files too (the first 1,000 of them), also for a later
-  // session; a batch at a time.
+  // The window answers: every view opens, and Integrity Check again with its result.
+  for (const hash of ['/', '/files', '/events', '/settings', '/integrity']) await show(hash);
+  assert.equal(await driver.run("return document.querySelector('[data-changes-total]').dataset.changesTotal;"), '7000');
+  assert.equal(await driver.run("return document.querySelector('main').scrollTop;"), 0, 'a view opens at its top');
+  await saveViews('mass-change');
+});
+
+test('the mass change\'s alert names its first 1,000 files, a batch at a time', async () => {
   await show('/events');
   const alertRow = () => driver.run("return document.querySelector('[data-alert-files=\"7000\"]')?.innerText ?? null;");
   await waitFor('the alert row with its files', alertRow);
@@ -242,12 +248,6 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
   assert.equal(await listed(), 10);
   await driver.click('[data-alert-files="7000"] [data-action="alert-files-more"]');
   await waitFor('a hundred more', async () => (await listed()) === 110);
-
-  // The window answers: every view opens, and Integrity Check again with its result.
-  for (const hash of ['/', '/files', '/events', '/settings', '/integrity']) await show(hash);
-  assert.equal(await driver.run("return document.querySelector('[data-changes-total]').dataset.changesTotal;"), '7000');
-  assert.equal(await driver.run("return document.querySelector('main').scrollTop;"), 0, 'a view opens at its top');
-  await saveViews('mass-change');
 });
 
 test('a FAILED chain check with every folder verified turns the headline to an alert and says why', async () => {

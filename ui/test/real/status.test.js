@@ -279,6 +279,8 @@ test('a chain edited on disk while running, then verified: failed with its time,
   assert.match(card, new RegExp(`Failed just now - first invalid event #${edited.sequence}`));
 
   await go('Event Log');
+  // Every event, whatever tab an earlier visit left chosen.
+  await page.locator('button', { hasText: 'All Events' }).click();
   assert.match(await mainText(), /Chain Integrity Alert[\s\S]*Failed just now - first invalid event/);
   const row = page.locator(`[data-event-id="${edited.id}"]`);
   assert.equal(await row.getAttribute('data-event-invalid'), '');
