@@ -80,8 +80,9 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
             give_back();
             // The failed save may have written the record's new figures beside
             // the old manifest file, which the next start would take for an
-            // edited baseline. Saving now puts the record back beside it, or
-            // fails before either file as the first one did.
+            // edited baseline. Saving now writes the record back as it was;
+            // the manifest is written again too, or stays as it was on disk
+            // when it still can't be.
             (void)state.save();
         }
         return recorded;
