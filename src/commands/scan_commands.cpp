@@ -34,8 +34,8 @@ struct FullScan {
         state.integrity_status = IntegrityStatus::Scanning;
         auto chain = WatchedChain::load(state, chain_watch);
         if (!chain) return fail(chain.error());
-        if (auto started =
-                chain->append(EventType::ScanStarted, Severity::Info, "Integrity scan started", std::nullopt, clock);
+        if (auto started = chain->append(EventType::ScanStarted, Severity::Info, "Integrity scan started",
+                                         std::nullopt, clock);
             !started)
             return fail(started.error());
 
@@ -132,7 +132,8 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
                                            const ScanResult& compromised_result) -> Result<void> {
             auto chain = WatchedChain::load(state, shared.chain_watch);
             if (!chain) return fail(std::move(chain.error()));
-            return append_security_alert(*chain, compromised_directory, compromised_result, context.ports.clock);
+            return append_security_alert(*chain, compromised_directory, compromised_result,
+                                         context.ports.clock);
         };
         if (auto recorded = record_directory(state, directory, *outcome, raise_alert, context.ports.clock);
             !recorded)

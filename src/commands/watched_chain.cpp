@@ -35,8 +35,8 @@ Result<WatchedChain> WatchedChain::load(const AppState& state, ChainWatch& watch
 Result<ChainEvent> WatchedChain::append(EventType type, Severity severity, std::string message,
                                         std::optional<nlohmann::json> data, Clock& clock) {
     for (const ChainFinding& finding : watch_->unrecorded()) {
-        auto recorded = append_and_note(EventType::SecurityAlert, Severity::Critical, recording_message(finding),
-                                        recording_data(finding), clock);
+        auto recorded = append_and_note(EventType::SecurityAlert, Severity::Critical,
+                                        recording_message(finding), recording_data(finding), clock);
         if (!recorded) return recorded;
         watch_->recorded(finding);
     }

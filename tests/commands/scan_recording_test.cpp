@@ -45,7 +45,13 @@ TEST_F(ScanRecordingTest, ABaselineLostOrEditedWhileStoppedIsACompromise) {
         std::optional<std::string> baseline;  // in the alert's data
     };
     const std::vector<Case> cases = {
-        {"untouched", [](ScanRecordingTest&, const fs::path&, const std::string&) {}, "verified", 3, 0, 0, {}},
+        {"untouched",
+         [](ScanRecordingTest&, const fs::path&, const std::string&) {},
+         "verified",
+         3,
+         0,
+         0,
+         {}},
         {"manifest deleted, a file changed",
          [](ScanRecordingTest& t, const fs::path& dir, const std::string& id) {
              write_text(dir / "a.txt", "ALPHA");
@@ -53,7 +59,9 @@ TEST_F(ScanRecordingTest, ABaselineLostOrEditedWhileStoppedIsACompromise) {
          },
          "compromised", 0, 0, 3, "missing"},
         {"manifest deleted, nothing changed",
-         [](ScanRecordingTest& t, const fs::path&, const std::string& id) { fs::remove(t.manifest_file(id)); },
+         [](ScanRecordingTest& t, const fs::path&, const std::string& id) {
+             fs::remove(t.manifest_file(id));
+         },
          "compromised", 0, 0, 3, "missing"},
         {"a change written into the manifest",
          [](ScanRecordingTest& t, const fs::path& dir, const std::string& id) {
@@ -75,7 +83,8 @@ TEST_F(ScanRecordingTest, ABaselineLostOrEditedWhileStoppedIsACompromise) {
             SCOPED_TRACE(command + ": " + c.name);
             TearDown();
             SetUp();
-            const fs::path dir = make_tree("docs", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"c.txt", "gamma"}});
+            const fs::path dir =
+                make_tree("docs", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"c.txt", "gamma"}});
             const std::string id = protect(dir);
             ok(command, {{"pathId", id}});
             c.meanwhile(*this, dir, id);
@@ -154,7 +163,10 @@ TEST_F(ScanRecordingTest, AnAlertNamesItsChangedFilesAlsoAfterARestart) {
            {"current_hash", sha256_hex("ALPHA")},
            {"path", "a.txt"},
            {"previous_hash", sha256_hex("alpha")}},
-          {{"change", "deleted"}, {"current_hash", nullptr}, {"path", "b.txt"}, {"previous_hash", sha256_hex("beta")}}}},
+          {{"change", "deleted"},
+           {"current_hash", nullptr},
+           {"path", "b.txt"},
+           {"previous_hash", sha256_hex("beta")}}}},
         {"changed_files_total", 2},
         {"changed_files_truncated", false},
         {"deleted_files", 1},
@@ -194,7 +206,8 @@ TEST(SecurityAlertData, ListsAtMostAThousandChangesAndSaysWhenCut) {
         ScanResult result;
         result.deleted_files = c.deleted;
         for (size_t i = 0; i < c.listed_by_scan; ++i)
-            result.changed_files.push_back({"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
+            result.changed_files.push_back(
+                {"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
         result.changed_files_truncated = c.cut_by_scan;
         const nlohmann::json data = security_alert_data(directory, result);
         EXPECT_EQ(data["changed_files"].size(), c.listed);

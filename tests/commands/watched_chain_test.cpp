@@ -97,8 +97,9 @@ TEST_F(WatchedChainTest, ACutAtTheEndIsAnsweredRecordedAndKeptForTheRun) {
                                             {"last_known_sequence", 5},
                                             {"missing_events", c.cut}}));
         EXPECT_TRUE(cut.signature.has_value());
-        EXPECT_EQ(events[kept + 1].event_type,
-                  c.first_append == "verify_event_chain" ? EventType::ChainVerified : EventType::SettingsChanged);
+        EXPECT_EQ(events[kept + 1].event_type, c.first_append == "verify_event_chain"
+                                                   ? EventType::ChainVerified
+                                                   : EventType::SettingsChanged);
 
         // Whatever is appended after, the run keeps answering so, and records it once.
         ok("scan_integrity");

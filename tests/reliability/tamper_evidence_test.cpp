@@ -31,7 +31,8 @@ public:
 
     static json value_of(HostProcess& host, const std::string& cmd, const json& args = json::object()) {
         auto answer = host.call(cmd, args);
-        EXPECT_TRUE(answer && (*answer)["ok"] == true) << cmd << ": " << (answer ? answer->dump() : host.errors_so_far());
+        EXPECT_TRUE(answer && (*answer)["ok"] == true)
+            << cmd << ": " << (answer ? answer->dump() : host.errors_so_far());
         return answer ? (*answer)["value"] : json();
     }
 
@@ -91,14 +92,17 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
         json data;             // the members of its data checked here
     };
     const std::vector<Case> cases = {
-        {"chain deleted", [](TamperEvidence& t, const fs::path&, const std::string&) { fs::remove(t.chain_file()); },
-         "Event chain was missing at start", {{"chain", "missing"}, {"scanned_folders", 1}}},
+        {"chain deleted",
+         [](TamperEvidence& t, const fs::path&, const std::string&) { fs::remove(t.chain_file()); },
+         "Event chain was missing at start",
+         {{"chain", "missing"}, {"scanned_folders", 1}}},
         {"manifest deleted and a file changed",
          [](TamperEvidence& t, const fs::path& tree, const std::string& id) {
              fs::remove(t.sandbox_.data_dir() / "manifests" / (id + ".json"));
              write_bytes(tree / "a.txt", "ALPHA");
          },
-         "Integrity violation detected in: ", {{"baseline", "missing"}, {"changed_files_total", 2}}},
+         "Integrity violation detected in: ",
+         {{"baseline", "missing"}, {"changed_files_total", 2}}},
         {"a changed file's hash written into the manifest",
          [](TamperEvidence& t, const fs::path& tree, const std::string& id) {
              const fs::path manifest = t.sandbox_.data_dir() / "manifests" / (id + ".json");
@@ -111,7 +115,8 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
              write_bytes(manifest, entries.dump(2));
              write_bytes(tree / "a.txt", "ALPHA");
          },
-         "Integrity violation detected in: ", {{"baseline", "altered"}, {"changed_files_total", 0}}},
+         "Integrity violation detected in: ",
+         {{"baseline", "altered"}, {"changed_files_total", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +136,8 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
         EXPECT_EQ(results[0]["status"], c.data.contains("baseline") ? "compromised" : "verified");
         std::optional<oh::ChainEvent> found;
         for (const oh::ChainEvent& event : chain_events())
-            if (event.severity == oh::Severity::Critical && event.message.starts_with(c.expected)) found = event;
+            if (event.severity == oh::Severity::Critical && event.message.starts_with(c.expected))
+                found = event;
         ASSERT_TRUE(found) << read_bytes(chain_file());
         ASSERT_TRUE(found->data);
         for (const auto& [key, value] : c.data.items()) EXPECT_EQ((*found->data)[key], value) << key;

@@ -26,7 +26,9 @@ std::vector<ChainEvent> linked_events(size_t count) {
     return events;
 }
 
-KnownEvent known(const ChainEvent& event) { return KnownEvent{event.id, event.sequence, event.hash}; }
+KnownEvent known(const ChainEvent& event) {
+    return KnownEvent{event.id, event.sequence, event.hash};
+}
 
 TEST(ChainWatch, FindsWhatIsGoneAfterTheEventItSawLast) {
     const std::vector<ChainEvent> seen = linked_events(8);
@@ -39,19 +41,32 @@ TEST(ChainWatch, FindsWhatIsGoneAfterTheEventItSawLast) {
     const ChainFinding::Kind cut = ChainFinding::Kind::Cut;
     const std::vector<Case> cases = {
         {"untouched", [](Events e) { return e; }, {}},
-        {"one event cut from the end", [](Events e) { e.pop_back(); return e; }, {{cut, known(seen[7]), 1}}},
-        {"two events cut from the end", [](Events e) { e.resize(6); return e; }, {{cut, known(seen[7]), 2}}},
+        {"one event cut from the end",
+         [](Events e) {
+             e.pop_back();
+             return e;
+         },
+         {{cut, known(seen[7]), 1}}},
+        {"two events cut from the end",
+         [](Events e) {
+             e.resize(6);
+             return e;
+         },
+         {{cut, known(seen[7]), 2}}},
         {"every event cut", [](Events) { return Events{}; }, {{cut, known(seen[7]), 8}}},
         // What trimming does too.
         {"events cut from the head", [](Events e) { return Events(e.begin() + 3, e.end()); }, {}},
-        {"events added after it", [](Events e) {
+        {"events added after it",
+         [](Events e) {
              ChainEvent extra = e.back();
              extra.id = "extra";
              e.push_back(extra);
              return e;
          },
          {}},
-        {"head and tail cut", [](Events e) { return Events(e.begin() + 2, e.end() - 1); }, {{cut, known(seen[7]), 3}}},
+        {"head and tail cut",
+         [](Events e) { return Events(e.begin() + 2, e.end() - 1); },
+         {{cut, known(seen[7]), 3}}},
         {"last event cut and one put in its place",
          [](Events e) {
              e.back().id = "forged";

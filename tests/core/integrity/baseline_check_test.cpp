@@ -47,15 +47,14 @@ TEST(BaselineCheck, AScannedFolderNeedsTheManifestItsRecordDescribes) {
     };
     const std::vector<Case> cases = {
         {"as stored", [](ProtectedPath&) {}, [&] { return Manifest(stored); }, BaselineState::Intact},
-        {"never scanned, no manifest", [](ProtectedPath& r) { r.last_scan.reset(); }, [] { return Manifest(); },
-         BaselineState::Intact},
+        {"never scanned, no manifest", [](ProtectedPath& r) { r.last_scan.reset(); },
+         [] { return Manifest(); }, BaselineState::Intact},
         {"never scanned, any manifest", [](ProtectedPath& r) { r.last_scan.reset(); },
          [] { return Manifest(manifest_of({"x"})); }, BaselineState::Intact},
         {"scanned, manifest gone", [](ProtectedPath&) {}, [] { return Manifest(); }, BaselineState::Missing},
         {"scanned empty folder", [](ProtectedPath& r) { r.file_count = 0, r.merkle_root.reset(); },
          [] { return Manifest(std::vector<FileEntry>{}); }, BaselineState::Intact},
-        {"a changed file's hash written in",
-         [](ProtectedPath&) {},
+        {"a changed file's hash written in", [](ProtectedPath&) {},
          [&] {
              std::vector<FileEntry> edited = stored;
              edited[1].hash = sha256_hex("BETA");
@@ -63,12 +62,11 @@ TEST(BaselineCheck, AScannedFolderNeedsTheManifestItsRecordDescribes) {
              return Manifest(edited);
          },
          BaselineState::Altered},
-        {"an entry taken out",
-         [](ProtectedPath&) {},
-         [&] { return Manifest(std::vector<FileEntry>(stored.begin(), stored.end() - 1)); }, BaselineState::Altered},
+        {"an entry taken out", [](ProtectedPath&) {},
+         [&] { return Manifest(std::vector<FileEntry>(stored.begin(), stored.end() - 1)); },
+         BaselineState::Altered},
         // Same root: an odd last digest is paired with itself.
-        {"the last entry doubled",
-         [](ProtectedPath&) {},
+        {"the last entry doubled", [](ProtectedPath&) {},
          [&] {
              std::vector<FileEntry> doubled = stored;
              doubled.push_back(stored.back());
@@ -76,9 +74,10 @@ TEST(BaselineCheck, AScannedFolderNeedsTheManifestItsRecordDescribes) {
              return Manifest(doubled);
          },
          BaselineState::Altered},
-        {"emptied", [](ProtectedPath&) {}, [] { return Manifest(std::vector<FileEntry>{}); }, BaselineState::Altered},
-        {"record without a root", [](ProtectedPath& r) { r.merkle_root.reset(); }, [&] { return Manifest(stored); },
+        {"emptied", [](ProtectedPath&) {}, [] { return Manifest(std::vector<FileEntry>{}); },
          BaselineState::Altered},
+        {"record without a root", [](ProtectedPath& r) { r.merkle_root.reset(); },
+         [&] { return Manifest(stored); }, BaselineState::Altered},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
