@@ -5,7 +5,9 @@
 //   - Ed25519 verifications per second, from `openssl speed -seconds 1 ed25519`
 //     when the tool is there, else measured in-process with libcrypto.
 // Goals: one append <= 0.5 x nlohmann parse-and-dump; a full verification
-// < 2 x (10,000 / Ed25519 verifications per second).
+// < 2 x (10,000 / Ed25519 verifications per second). Also timed: one page of
+// get_events through the command (load, page of summaries, statistics, reply
+// text) after a verification in the same run, against the bare load.
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
+#include "commands/dispatcher.h"
+#include "commands/shared_state.h"
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
 #include "core/events/event_chain.h"
@@ -111,6 +115,48 @@ double in_process_verifications_per_second(const oh::SigningKey& key) {
     return static_cast<double>(count) / elapsed;
 }
 
+// The ports a get_events call never reaches.
+class NoDialogs final : public oh::Dialogs {
+public:
+    std::optional<std::string> pick_folder(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> save_file(std::string_view, std::string_view) override { return std::nullopt; }
+};
+class NoHttp final : public oh::HttpClient {
+public:
+    oh::HttpPostOutcome post_json(const std::string&, const std::string&) override { return {}; }
+};
+class NoAppFolder final : public oh::AppDataFolder {
+public:
+    std::expected<fs::path, std::string> locate() override { return std::unexpected(std::string("none")); }
+};
+
+struct EventPages {
+    double newest = 0;  // the default page: the 50 newest
+    double middle = 0;  // offset 5,000, limit 50
+};
+
+// get_events as the page calls it, on a run that has verified the chain once.
+EventPages time_event_pages(const fs::path& dir) {
+    oh::AppState state;
+    state.data_dir = dir;
+    state.settings.max_event_history = kEvents;
+    NoDialogs dialogs;
+    NoHttp http;
+    oh::SystemClock clock;
+    NoAppFolder app_folder;
+    oh::Dispatcher dispatcher(std::make_shared<oh::SharedState>(std::move(state)),
+                              oh::Ports{dialogs, http, clock, app_folder});
+    if (!dispatcher.run_now("verify_event_chain", oh::CommandArgs{nlohmann::json::object()}).ok) std::exit(1);
+    const auto page = [&](nlohmann::json args) {
+        oh::CommandReply reply = dispatcher.run_now("get_events", oh::CommandArgs{std::move(args)});
+        if (!reply.ok || reply.text.size() < 1000) std::exit(1);
+    };
+    EventPages pages;
+    pages.newest = median_seconds(9, [&] { page(nlohmann::json::object()); });
+    pages.middle = median_seconds(9, [&] { page({{"offset", 5000}, {"limit", 50}}); });
+    return pages;
+}
+
 }  // namespace
 
 int main() {
@@ -157,6 +203,8 @@ int main() {
         if (!event) std::exit(1);
     });
     restore_file();
+    const EventPages pages = time_event_pages(dir);
+    restore_file();
 
     auto loaded = oh::EventChain::load(dir, kEvents);
     if (!loaded) return 1;
@@ -181,6 +229,10 @@ int main() {
     std::printf("write text of 10,000 events:     %8.2f ms\n", serialize * 1e3);
     std::printf("load + append + atomic rewrite:  %8.2f ms  = %.2fx nlohmann (goal <= 0.5x)  %s\n", append * 1e3,
                 append / nlohmann_parse_dump, append <= 0.5 * nlohmann_parse_dump ? "met" : "NOT MET");
+    std::printf("get_events, 50 newest:           %8.2f ms  = %.2fx load\n", pages.newest * 1e3,
+                pages.newest / load);
+    std::printf("get_events, offset 5,000:        %8.2f ms  = %.2fx load\n", pages.middle * 1e3,
+                pages.middle / load);
     std::printf("Ed25519 verifications/s:         %8.0f  (%s)\n", per_second, source);
     std::printf("verify, hashes and links only:   %8.2f ms\n", verify_unsigned * 1e3);
     std::printf("verify with signatures:          %8.2f ms  = %.2fx budget of %.2f ms  %s\n", verify * 1e3,

@@ -17,9 +17,6 @@ inline CommandReply error_reply(const AppError& error) { return CommandReply::fa
 
 inline SharedState& shared_state(CommandContext& context) { return *context.shared; }
 
-// The key events are signed with, or null to store them unsigned.
-inline const SigningKey* signing_key_of(const AppState& state) { return state.signing_key.get(); }
-
 // The protected directory with this id, or null.
 inline const ProtectedPath* find_protected_path(const AppState& state, std::string_view id) {
     for (const ProtectedPath& entry : state.protected_paths)

@@ -3,7 +3,7 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/event_pages.h"
-#include "core/events/event_chain.h"
+#include "commands/watched_chain.h"
 
 namespace oh {
 
@@ -34,12 +34,13 @@ CommandReply get_events_command(const CommandArgs& args, CommandContext& context
     GetEventsResponse response;
     {
         SharedGuard guard(shared.lock);
-        auto chain = EventChain::load(shared.state.data_dir, shared.state.settings.max_event_history);
+        auto chain = WatchedChain::load(shared.state, shared.chain_watch);
         if (!chain) return error_reply(chain.error());
+        const EventChain& events = chain->chain();
         response.events =
-            newest_event_summaries(chain->events(), offset->value_or(0), limit->value_or(kDefaultEventPageSize));
-        response.total = chain->events().size();
-        response.stats = chain->stats();
+            newest_event_summaries(events.events(), offset->value_or(0), limit->value_or(kDefaultEventPageSize));
+        response.total = events.events().size();
+        response.stats = events.stats();
     }
     return CommandReply::success(response.to_json());
 }
@@ -50,19 +51,19 @@ CommandReply verify_event_chain_command(const CommandArgs&, CommandContext& cont
     {
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
-        auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+        auto chain = WatchedChain::load(state, shared.chain_watch);
         if (!chain) return error_reply(chain.error());
-        verification = chain->verify(signing_key_of(state));
+        verification = chain->verify();
         state.event_chain_valid = verification.valid;
         nlohmann::json data = {
             {"total_events", verification.total_events},
             {"valid", verification.valid},
             {"verified_events", verification.verified_events},
         };
-        auto appended = chain->add_event(
+        auto appended = chain->append(
             EventType::ChainVerified, verification.valid ? Severity::Info : Severity::Critical,
             std::string("Event chain verification: ") + (verification.valid ? "PASSED" : "FAILED"),
-            std::move(data), signing_key_of(state), context.ports.clock);
+            std::move(data), context.ports.clock);
         if (!appended) return error_reply(appended.error());
     }
     return CommandReply::success(verification.to_json());

@@ -1,19 +1,14 @@
 #include "commands/event_recording.h"
 
+#include "commands/watched_chain.h"
+
 namespace oh {
 
-Result<ChainEvent> record_event(const std::filesystem::path& data_dir, uint64_t max_events,
-                                const SigningKey* key, EventType type, Severity severity, std::string message,
+Result<ChainEvent> record_event(SharedState& shared, EventType type, Severity severity, std::string message,
                                 std::optional<nlohmann::json> data, Clock& clock) {
-    auto chain = EventChain::load(data_dir, max_events);
+    auto chain = WatchedChain::load(shared.state, shared.chain_watch);
     if (!chain) return fail(chain.error());
-    return chain->add_event(type, severity, std::move(message), std::move(data), key, clock);
-}
-
-Result<ChainEvent> record_event(const AppState& state, EventType type, Severity severity, std::string message,
-                                std::optional<nlohmann::json> data, Clock& clock) {
-    return record_event(state.data_dir, state.settings.max_event_history, state.signing_key.get(), type,
-                        severity, std::move(message), std::move(data), clock);
+    return chain->append(type, severity, std::move(message), std::move(data), clock);
 }
 
 }  // namespace oh

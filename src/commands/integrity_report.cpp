@@ -21,9 +21,9 @@ std::string indent_nested(const std::string& pretty, std::string_view indent) {
 
 }  // namespace
 
-IntegrityReport IntegrityReport::of(const AppState& state, const DateTime& generated_at) {
+IntegrityReport IntegrityReport::of(const AppState& state, bool chain_valid, const DateTime& generated_at) {
     return IntegrityReport{generated_at, state.protected_paths, state.integrity_status, state.last_scan_time,
-                           state.event_chain_valid};
+                           chain_valid};
 }
 
 std::string IntegrityReport::to_json_pretty() const {

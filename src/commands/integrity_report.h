@@ -21,7 +21,8 @@ struct IntegrityReport {
     std::optional<DateTime> last_scan_time;
     bool event_chain_valid = true;
 
-    static IntegrityReport of(const AppState& state, const DateTime& generated_at);
+    // `chain_valid` as the run tells it (see event_chain_valid in shared_state.h).
+    static IntegrityReport of(const AppState& state, bool chain_valid, const DateTime& generated_at);
 
     std::string to_json_pretty() const;
     std::string fmt_debug() const;  // the multi-line debug form

@@ -25,7 +25,7 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
         if (!entry) return error_reply(entry.error());
         added = PathRecord::of(*entry, state);
         auto recorded =
-            record_event(state, EventType::PathAdded, Severity::Info, "Added protected path: " + *path,
+            record_event(shared, EventType::PathAdded, Severity::Info, "Added protected path: " + *path,
                          nlohmann::json{{"path", *path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }
@@ -45,7 +45,7 @@ CommandReply remove_protected_path_command(const CommandArgs& args, CommandConte
         const std::string removed_path = found ? found->path : std::string();
         if (auto removed = state.remove_protected_path(*id); !removed) return error_reply(removed.error());
         auto recorded = record_event(
-            state, EventType::PathRemoved, Severity::Info, "Removed protected path: " + removed_path,
+            shared, EventType::PathRemoved, Severity::Info, "Removed protected path: " + removed_path,
             nlohmann::json{{"id", *id}, {"path", removed_path}}, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }

@@ -41,7 +41,8 @@ CommandReply export_report_command(const CommandArgs& args, CommandContext& cont
     SharedState& shared = shared_state(context);
     {
         SharedGuard guard(shared.lock);
-        const IntegrityReport report = IntegrityReport::of(shared.state, context.ports.clock.now());
+        const IntegrityReport report =
+            IntegrityReport::of(shared.state, event_chain_valid(shared), context.ports.clock.now());
         const std::string default_name = default_report_file_name(context.ports.clock.now(), json);
         auto chosen = context.ports.dialogs.save_file("Save Integrity Report", default_name);
         if (!chosen) return CommandReply::success("null");

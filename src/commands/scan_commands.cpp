@@ -7,7 +7,6 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/scan_recording.h"
-#include "core/events/event_chain.h"
 #include "core/integrity/scan.h"
 
 namespace oh {
@@ -27,16 +26,16 @@ ScanResult failure_result(const ProtectedPath& directory, const AppError& error)
 // status is decided leaves the caller to reset it.
 struct FullScan {
     AppState& state;
+    ChainWatch& chain_watch;
     Clock& clock;
     bool status_decided = false;
 
     Result<std::vector<ScanResult>> run() {
         state.integrity_status = IntegrityStatus::Scanning;
-        auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+        auto chain = WatchedChain::load(state, chain_watch);
         if (!chain) return fail(chain.error());
-        const SigningKey* key = signing_key_of(state);
-        if (auto started = chain->add_event(EventType::ScanStarted, Severity::Info, "Integrity scan started",
-                                            std::nullopt, key, clock);
+        if (auto started = chain->append(EventType::ScanStarted, Severity::Info, "Integrity scan started",
+                                         std::nullopt, clock);
             !started)
             return fail(started.error());
 
@@ -48,7 +47,7 @@ struct FullScan {
         uint64_t total_files = 0;
         const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
                                            const ScanResult& compromised_result) {
-            return append_security_alert(*chain, compromised_directory, compromised_result, key, clock);
+            return append_security_alert(*chain, compromised_directory, compromised_result, clock);
         };
 
         for (const ProtectedPath& directory : directories) {
@@ -77,9 +76,9 @@ struct FullScan {
         nlohmann::json data = {{"compromised", compromised}, {"paths_scanned", results.size()}};
         std::string message = "Scan completed: " + std::to_string(results.size()) + " paths, " +
                               std::to_string(total_files) + " total files";
-        if (auto completed = chain->add_event(EventType::ScanCompleted,
-                                              compromised || any_failed ? Severity::Warning : Severity::Info,
-                                              std::move(message), std::move(data), key, clock);
+        if (auto completed = chain->append(EventType::ScanCompleted,
+                                           compromised || any_failed ? Severity::Warning : Severity::Info,
+                                           std::move(message), std::move(data), clock);
             !completed)
             return fail(completed.error());
         return results;
@@ -103,7 +102,7 @@ CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context)
     std::vector<ScanResult> results;
     {
         ExclusiveGuard guard(shared.lock);
-        FullScan scan{shared.state, context.ports.clock};
+        FullScan scan{shared.state, shared.chain_watch, context.ports.clock};
         const StatusReset reset{scan};
         auto outcome = scan.run();
         if (!outcome) return error_reply(outcome.error());
@@ -131,10 +130,10 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         // folder's baseline moves on. Nothing else of a full scan is recorded.
         const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
                                            const ScanResult& compromised_result) -> Result<void> {
-            auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+            auto chain = WatchedChain::load(state, shared.chain_watch);
             if (!chain) return fail(std::move(chain.error()));
             return append_security_alert(*chain, compromised_directory, compromised_result,
-                                         signing_key_of(state), context.ports.clock);
+                                         context.ports.clock);
         };
         if (auto recorded = record_directory(state, directory, *outcome, raise_alert, context.ports.clock);
             !recorded)

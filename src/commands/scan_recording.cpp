@@ -1,5 +1,7 @@
 #include "commands/scan_recording.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace oh {
@@ -7,8 +9,18 @@ namespace oh {
 Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
                                    const ProtectedPath& directory) {
     auto found = state.manifests.find(directory.id);
-    if (found == state.manifests.end()) return scan_protected_path(config, directory, nullptr);
-    return rescan_protected_path(config, directory, found->second);
+    const bool has_manifest = found != state.manifests.end();
+    const BaselineState baseline = check_baseline(directory, has_manifest ? &found->second : nullptr);
+    // A missing baseline compares nothing (every file is new) and an altered
+    // one is compared all the same, so real changes are still counted; either
+    // way the folder's integrity can't be vouched for.
+    Result<ScanOutcome> outcome = has_manifest ? rescan_protected_path(config, directory, found->second)
+                                               : scan_protected_path(config, directory, nullptr);
+    if (outcome && baseline != BaselineState::Intact) {
+        outcome->result.baseline = baseline;
+        outcome->result.status = IntegrityStatus::Compromised;
+    }
+    return outcome;
 }
 
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
@@ -23,6 +35,16 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
     // an event gets its id, no memory) gives it back as a failure does.
     std::vector<FileEntry> previous;
     bool stored = false;
+    // The record's count and root are those of the manifest, so they go back with it.
+    auto give_back_record = [&] {
+        for (ProtectedPath& record : state.protected_paths) {
+            if (record.id != id) continue;
+            record.last_scan = directory.last_scan;
+            record.file_count = directory.file_count;
+            record.merkle_root = directory.merkle_root;
+            break;
+        }
+    };
     auto give_back = [&] {
         if (!stored) {
             // Nothing was written: the manifest file still holds the given-back list.
@@ -30,6 +52,7 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
             return;
         }
         // Written again at the next save, whatever this one managed to write.
+        give_back_record();
         auto current = state.manifests.find(id);
         outcome.entries = std::move(current->second);
         if (had_manifest) {
@@ -50,10 +73,18 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
         if (had_manifest) previous = std::move(found->second);
         state.store_manifest(id, std::move(outcome.entries));
         stored = true;
-        // The record's new fields stay when the save fails, as after any failed save.
+        // The record's new status stays when the save fails, as after any failed save.
         Result<void> recorded =
             state.record_scan_result(id, result.total_files, result.merkle_root, result.status, clock);
-        if (!recorded) give_back();
+        if (!recorded) {
+            give_back();
+            // The failed save may have written the record's new figures beside
+            // the old manifest file, which the next start would take for an
+            // edited baseline. Saving now writes the record back as it was;
+            // the manifest is written again too, or stays as it was on disk
+            // when it still can't be.
+            (void)state.save();
+        }
         return recorded;
     } catch (...) {
         give_back();
@@ -61,16 +92,38 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
     }
 }
 
-Result<void> append_security_alert(EventChain& chain, const ProtectedPath& directory,
-                                   const ScanResult& result, const SigningKey* key, Clock& clock) {
+nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result) {
+    nlohmann::json changed = nlohmann::json::array();
+    const size_t listed = std::min(result.changed_files.size(), kMaxAlertedChanges);
+    for (size_t i = 0; i < listed; ++i) {
+        const FileChange& change = result.changed_files[i];
+        const auto hash = [](const std::optional<std::string>& value) {
+            return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+        };
+        changed.push_back({
+            {"change", json_name(change.change)},
+            {"current_hash", hash(change.current_hash)},
+            {"path", change.path},
+            {"previous_hash", hash(change.previous_hash)},
+        });
+    }
     nlohmann::json data = {
+        {"changed_files", std::move(changed)},
+        {"changed_files_total", result.modified_files + result.new_files + result.deleted_files},
+        {"changed_files_truncated", result.changed_files_truncated || listed < result.changed_files.size()},
         {"deleted_files", result.deleted_files},
         {"modified_files", result.modified_files},
         {"path", directory.path},
     };
-    auto alert =
-        chain.add_event(EventType::SecurityAlert, Severity::Critical,
-                        "Integrity violation detected in: " + directory.path, std::move(data), key, clock);
+    if (result.baseline != BaselineState::Intact) data["baseline"] = json_name(result.baseline);
+    return data;
+}
+
+Result<void> append_security_alert(WatchedChain& chain, const ProtectedPath& directory,
+                                   const ScanResult& result, Clock& clock) {
+    auto alert = chain.append(EventType::SecurityAlert, Severity::Critical,
+                              "Integrity violation detected in: " + directory.path,
+                              security_alert_data(directory, result), clock);
     if (!alert) return fail(std::move(alert.error()));
     return {};
 }

@@ -8,14 +8,17 @@
 // the next scan compares against the same baseline and finds the change again.
 // A save that failed after this directory's files were written leaves the
 // alert in the chain and the record saying compromised; the in-memory manifest
-// is still put back and rewritten at the next save.
+// is still put back, with the record's count, root and last scan that belong
+// to it, and both are saved again at once so that the files on disk agree.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "commands/watched_chain.h"
 #include "core/error.h"
-#include "core/events/event_chain.h"
 #include "core/integrity/scan.h"
 #include "core/storage/app_state.h"
 
@@ -27,7 +30,9 @@ class Clock;
 using RaiseAlert = std::function<Result<void>(const ProtectedPath& directory, const ScanResult& result)>;
 
 // Scans the directory against its manifest in the state, taking over the
-// entries that did not change.
+// entries that did not change. A directory scanned before whose manifest is
+// missing, or no longer has the count and root its record holds, is
+// compromised, and its result says which (`baseline`).
 Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, const ProtectedPath& directory);
 
 // `outcome` comes from scan_directory for the same directory, with nothing
@@ -35,8 +40,21 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, co
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock);
 
+// An alert lists at most this many changed files; its counts stay exact.
+inline constexpr size_t kMaxAlertedChanges = 1000;
+
+// The data of a compromised directory's security_alert, keys in byte order:
+// "baseline" ("missing" or "altered", only when it was not intact),
+// "changed_files" (the result's first kMaxAlertedChanges changes, each
+// {"change", "current_hash", "path", "previous_hash"}, hashes null where a
+// side has none), "changed_files_total" (modified + new + deleted),
+// "changed_files_truncated" (the list is not all of them), "deleted_files",
+// "modified_files" and "path". With the files named, the alert still says what
+// it was about once the baseline has moved on.
+nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result);
+
 // The security_alert of a compromised directory, appended to `chain`.
-Result<void> append_security_alert(EventChain& chain, const ProtectedPath& directory,
-                                   const ScanResult& result, const SigningKey* key, Clock& clock);
+Result<void> append_security_alert(WatchedChain& chain, const ProtectedPath& directory,
+                                   const ScanResult& result, Clock& clock);
 
 }  // namespace oh

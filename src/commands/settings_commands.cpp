@@ -27,7 +27,7 @@ CommandReply update_settings_command(const CommandArgs& args, CommandContext& co
         state.settings = std::move(*settings);
         if (auto saved = state.save(); !saved) return error_reply(saved.error());
         // Loaded with the new limit, so this very append trims to it.
-        auto recorded = record_event(state, EventType::SettingsChanged, Severity::Info, "Settings updated",
+        auto recorded = record_event(shared, EventType::SettingsChanged, Severity::Info, "Settings updated",
                                      std::nullopt, context.ports.clock);
         if (!recorded) return error_reply(recorded.error());
     }

@@ -1,11 +1,13 @@
 // The application state as every command sees it: the one AppState behind the
-// one reader-writer lock, which serves waiting calls in arrival order. Shared
-// by a reference-counted handle.
+// one reader-writer lock, which serves waiting calls in arrival order, and
+// beside it what this run knows of the event chain. Shared by a
+// reference-counted handle.
 #pragma once
 
 #include <memory>
 
 #include "commands/state_lock.h"
+#include "core/events/chain_watch.h"
 #include "core/storage/app_state.h"
 
 namespace oh {
@@ -15,7 +17,16 @@ struct SharedState {
 
     StateLock lock;
     AppState state;  // touch only while holding `lock` in the mode the command needs
+    // Run state, never saved: checked and moved on by every load and append of
+    // the chain (see watched_chain.h), which happen under `lock` in either mode.
+    ChainWatch chain_watch;
 };
+
+// Whether the chain may be shown as valid: the last verification passed and
+// no load since has found a cut.
+inline bool event_chain_valid(const SharedState& shared) {
+    return shared.state.event_chain_valid && shared.chain_watch.intact();
+}
 
 using SharedStateHandle = std::shared_ptr<SharedState>;
 

@@ -1,7 +1,7 @@
 #include "commands/startup_state.h"
 
-#include "commands/event_recording.h"
 #include "commands/shared_state.h"
+#include "commands/watched_chain.h"
 #include "core/crypto/random.h"
 #include "core/events/event_chain.h"
 #include "core/protect/key_file_protection.h"
@@ -31,6 +31,28 @@ std::string lost_key_advice() {
            signing_key + " away; events recorded before then will fail their signature check.";
 }
 
+// The number of protected folders that have been scanned: each has a baseline
+// that the chain's alerts and scans belong to.
+uint64_t scanned_folders(const AppState& state) {
+    uint64_t count = 0;
+    for (const ProtectedPath& path : state.protected_paths) count += path.last_scan.has_value();
+    return count;
+}
+
+// The start event, the only event written outside a command. A chain file that
+// is gone although folders were scanned lost the record of those scans (the
+// program never deletes it): the start says so, right after its own event.
+void record_start(SharedState& shared, Clock& clock) {
+    auto chain = WatchedChain::load(shared.state, shared.chain_watch);
+    if (!chain) return;
+    auto started = chain->append(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
+                                 nlohmann::json{{"version", "1.0.0"}}, clock);
+    const uint64_t scanned = scanned_folders(shared.state);
+    if (!started || chain->chain().found_on_disk() || scanned == 0) return;
+    (void)chain->append(EventType::SecurityAlert, Severity::Critical, "Event chain was missing at start",
+                        nlohmann::json{{"chain", "missing"}, {"scanned_folders", scanned}}, clock);
+}
+
 std::unexpected<int> report_failed_load(std::ostream& diagnostics, const std::string& error_text) {
     diagnostics << "Failed to initialize app state: " << error_text << '\n' << std::flush;
     return std::unexpected(kStartupFailureExitStatus);
@@ -53,16 +75,12 @@ std::expected<std::shared_ptr<SharedState>, int> start_app_state(std::ostream& d
             diagnostics << lost_key_advice() << '\n' << std::flush;
         return reported;
     }
-    // Taken before the state is shared; the only event written outside a command.
-    const std::filesystem::path data_dir = loaded->data_dir;
-    const uint64_t max_events = loaded->settings.max_event_history;
-    const std::shared_ptr<const SigningKey> key = loaded->signing_key;
     auto shared = std::make_shared<SharedState>(std::move(*loaded));
 
-    // A chain that cannot be read or written does not stop the start.
+    // A chain that cannot be read or written does not stop the start. Nothing
+    // uses the state yet, so it is not locked.
     try {
-        (void)record_event(data_dir, max_events, key.get(), EventType::AppStart, Severity::Info,
-                           "Ostrivan Halvek started", nlohmann::json{{"version", "1.0.0"}}, clock);
+        record_start(*shared, clock);
     } catch (const RandomSourceError&) {
         // The event's id could not be made: the start goes on without it.
     }

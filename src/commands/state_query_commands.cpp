@@ -4,7 +4,7 @@
 #include "commands/event_pages.h"
 #include "commands/path_record.h"
 #include "commands/state_snapshot.h"
-#include "core/events/event_chain.h"
+#include "commands/watched_chain.h"
 
 namespace oh {
 
@@ -18,11 +18,11 @@ CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
     {
         SharedGuard guard(shared.lock);
         const AppState& state = shared.state;
-        auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+        auto chain = WatchedChain::load(state, shared.chain_watch);
         if (!chain) return error_reply(chain.error());
         response.summary = IntegritySummary::of(state.protected_paths);
-        response.state = StateSnapshot::of(state);
-        response.recent_events = newest_event_summaries(chain->events(), 0, kRecentEventCount);
+        response.state = StateSnapshot::of(state, event_chain_valid(shared));
+        response.recent_events = newest_event_summaries(chain->chain().events(), 0, kRecentEventCount);
     }
     return CommandReply::success(response.to_json());
 }

@@ -4,9 +4,9 @@
 
 namespace oh {
 
-StateSnapshot StateSnapshot::of(const AppState& state) {
+StateSnapshot StateSnapshot::of(const AppState& state, bool chain_valid) {
     return StateSnapshot{PathRecord::all_of(state), state.settings, state.integrity_status,
-                         state.last_scan_time, state.event_chain_valid};
+                         state.last_scan_time, chain_valid};
 }
 
 std::string StateSnapshot::to_json() const {

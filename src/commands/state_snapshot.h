@@ -21,7 +21,8 @@ struct StateSnapshot {
     std::optional<DateTime> last_scan_time;
     bool event_chain_valid = true;
 
-    static StateSnapshot of(const AppState& state);
+    // `chain_valid` as the run tells it (see event_chain_valid in shared_state.h).
+    static StateSnapshot of(const AppState& state, bool chain_valid);
     std::string to_json() const;
 };
 

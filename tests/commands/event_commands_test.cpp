@@ -86,6 +86,27 @@ TEST_F(EventCommandTest, TamperedChainFailsUntilRepaired) {
     EXPECT_EQ(ok("initialize")["state"]["event_chain_valid"], false);
 }
 
+// Alerts written before they listed their files, and a head trimmed at a
+// lower limit: the chain verifies as it did, and goes on.
+TEST_F(EventCommandTest, AChainWrittenByEarlierVersionsVerifiesAndGoesOn) {
+    {
+        auto chain = EventChain::load(data_dir_, 3);
+        ASSERT_TRUE(chain);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(chain->add_event(EventType::SecurityAlert, Severity::Critical,
+                                         "Integrity violation detected in: /docs",
+                                         nlohmann::json{{"deleted_files", 0}, {"modified_files", i}, {"path", "/docs"}},
+                                         state().signing_key.get(), clock_));
+    }
+    ASSERT_TRUE(chain_events().front().prev_hash);
+    EXPECT_EQ(ok("get_events")["total"], 3);
+    nlohmann::json verification = ok("verify_event_chain");
+    EXPECT_EQ(verification["valid"], true) << verification;
+    EXPECT_EQ(verification["verified_events"], 3);
+    ok("scan_integrity");
+    EXPECT_EQ(ok("verify_event_chain")["valid"], true);
+}
+
 TEST_F(EventCommandTest, MissingChainVerifiesEmptyAndIsCreated) {
     EXPECT_EQ(ok("verify_event_chain")["total_events"], 0);
     EXPECT_EQ(chain_events().size(), 1u);

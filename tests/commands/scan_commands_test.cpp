@@ -66,7 +66,12 @@ TEST_F(ScanTest, ModifiedFileCompromisesItsDirectoryAndRaisesOneAlert) {
     EXPECT_EQ(alert.event_type, EventType::SecurityAlert);
     EXPECT_EQ(alert.severity, Severity::Critical);
     EXPECT_EQ(alert.message, "Integrity violation detected in: " + dirty.string());
-    EXPECT_EQ(alert.data, (nlohmann::json{{"deleted_files", 0}, {"modified_files", 1}, {"path", dirty.string()}}));
+    EXPECT_EQ(alert.data, (nlohmann::json{{"changed_files", results[1]["changed_files"]},
+                                          {"changed_files_total", 1},
+                                          {"changed_files_truncated", false},
+                                          {"deleted_files", 0},
+                                          {"modified_files", 1},
+                                          {"path", dirty.string()}}));
     const ChainEvent& completed = events[6];
     EXPECT_EQ(completed.severity, Severity::Warning);
     EXPECT_EQ(completed.message, "Scan completed: 2 paths, 3 total files");
@@ -149,8 +154,12 @@ TEST_F(ScanTest, ScanPathRaisesOnlyTheAlertOfACompromisedFolder) {
     const ChainEvent alert = chain_events().back();
     EXPECT_EQ(alert.severity, Severity::Critical);
     EXPECT_EQ(alert.message, "Integrity violation detected in: " + dir.string());
-    EXPECT_EQ(alert.data,
-              (nlohmann::json{{"deleted_files", 1}, {"modified_files", 1}, {"path", dir.string()}}));
+    EXPECT_EQ(alert.data, (nlohmann::json{{"changed_files", result["changed_files"]},
+                                          {"changed_files_total", 2},
+                                          {"changed_files_truncated", false},
+                                          {"deleted_files", 1},
+                                          {"modified_files", 1},
+                                          {"path", dir.string()}}));
     EXPECT_TRUE(alert.signature.has_value());
 }
 

@@ -28,6 +28,48 @@ TEST_F(StartupTest, RecordsOneSignedStartEvent) {
     EXPECT_EQ(events[0].timestamp, clock_.time);
 }
 
+// The program never deletes its chain: a start that finds none although
+// folders were scanned says so, right after its own event.
+TEST_F(StartupTest, AChainGoneWhileStoppedIsRecordedWhenFoldersWereScanned) {
+    struct Case {
+        std::string name;
+        bool scanned;
+        bool chain_deleted;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"scanned folders, chain deleted", true, true, true},
+        {"scanned folders, chain kept", true, false, false},
+        {"a folder never scanned, chain deleted", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string id = protect(make_tree("docs", {{"a.txt", "alpha"}}));
+        protect(make_tree("other", {{"b.txt", "beta"}}));
+        if (c.scanned) ok("scan_path", {{"pathId", id}});
+        dispatcher_.reset();  // stopped
+        shared_.reset();
+        if (c.chain_deleted) fs::remove(data_dir_ / "event_chain.json");
+
+        std::ostringstream diagnostics;
+        ASSERT_TRUE(start_app_state(diagnostics, clock_)) << diagnostics.str();
+        const std::vector<ChainEvent> events = chain_events();
+        ASSERT_FALSE(events.empty());
+        const size_t start = c.chain_deleted ? 0 : events.size() - (c.recorded ? 2 : 1);
+        EXPECT_EQ(events[start].event_type, EventType::AppStart);
+        ASSERT_EQ(events.size(), start + (c.recorded ? 2 : 1));
+        if (!c.recorded) continue;
+        const ChainEvent& missing = events[start + 1];
+        EXPECT_EQ(missing.event_type, EventType::SecurityAlert);
+        EXPECT_EQ(missing.severity, Severity::Critical);
+        EXPECT_EQ(missing.message, "Event chain was missing at start");
+        EXPECT_EQ(missing.data, (nlohmann::json{{"chain", "missing"}, {"scanned_folders", 1}}));
+        EXPECT_EQ(missing.prev_hash, events[start].hash);
+    }
+}
+
 TEST_F(StartupTest, UnreadableChainDoesNotStopTheStart) {
     write_text(data_dir_ / "event_chain.json", "[{]");
     std::ostringstream diagnostics;

@@ -25,17 +25,17 @@ ChainVerification EventChain::verify(const SigningKey* signing_key) const {
     ChainVerification result;
     result.total_events = events_.size();
 
-    // Trimming keeps the first kept event's prev_hash; a chain that holds
-    // exactly its limit may have been trimmed, so its head may carry one.
-    const bool head_may_be_trimmed = !events_.empty() && events_.size() == max_events_;
-
     for (std::size_t index = 0; index < events_.size(); ++index) {
         const ChainEvent& event = events_[index];
         std::string_view problem;
         if (event.compute_hash() != event.hash) {
             problem = "Hash verification failed";
         } else if (index == 0) {
-            if (event.prev_hash && !head_may_be_trimmed) problem = "Genesis event has prev_hash";
+            // Trimming keeps the first kept event's prev_hash, at whatever limit
+            // it ran, and the limit may have been raised since; a head cut looks
+            // the same. Only the very first event ever appended (sequence 0,
+            // appended to an empty chain) can't have one.
+            if (event.prev_hash && event.sequence == 0) problem = "Genesis event has prev_hash";
         } else if (!event.prev_hash || *event.prev_hash != events_[index - 1].hash) {
             problem = "Chain link broken - prev_hash mismatch";
         }

@@ -54,7 +54,9 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
     if (!text) return fail(text.error());
     Result<std::vector<ChainEvent>> events = chain_events_from_json(*text);
     if (!events) return fail(events.error());
-    return EventChain(std::move(file_path), max_events, std::move(*events));
+    EventChain chain(std::move(file_path), max_events, std::move(*events));
+    chain.found_on_disk_ = true;
+    return chain;
 }
 
 Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity, std::string message,

@@ -50,9 +50,10 @@ public:
 
     // Recomputes every hash and checks every link; with a key, also checks
     // every event's signature against the key's public half (a missing one
-    // fails too). A first event that carries a prev_hash passes only when the
-    // chain holds exactly max_events, which is what trimming leaves. Never
-    // fails: each damaged event gets one message, "Event <id> (seq <n>): ...".
+    // fails too). A first event that carries a prev_hash passes as what
+    // trimming leaves, unless its sequence is 0: the chain alone can't tell a
+    // trimmed head from a cut one. Never fails: each damaged event gets one
+    // message, "Event <id> (seq <n>): ...".
     ChainVerification verify(const SigningKey* signing_key = nullptr) const;
 
     ChainStats stats() const;
@@ -60,11 +61,14 @@ public:
     const std::vector<ChainEvent>& events() const { return events_; }
     const std::filesystem::path& file_path() const { return file_path_; }
     uint64_t max_events() const { return max_events_; }
+    // Whether load found the file (an empty chain may be a missing file or "[]").
+    bool found_on_disk() const { return found_on_disk_; }
 
 private:
     std::vector<ChainEvent> events_;
     std::filesystem::path file_path_;
     uint64_t max_events_ = 0;
+    bool found_on_disk_ = false;
 };
 
 }  // namespace oh

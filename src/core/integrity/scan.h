@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/integrity/baseline_check.h"
 #include "core/integrity/diagnostics.h"
 #include "core/integrity/scan_config.h"
 #include "core/records.h"
@@ -48,8 +49,11 @@ struct ScanResult {
     // manifest's order; at most the config's max_listed_changes, the flag says when cut.
     std::vector<FileChange> changed_files;
     bool changed_files_truncated = false;
+    // Set by the scan commands for a folder whose stored baseline was not the
+    // recorded one (see baseline_check.h); not part of the reply.
+    BaselineState baseline = BaselineState::Intact;
 
-    // Compact JSON, all thirteen members in this order.
+    // Compact JSON, the thirteen members above `baseline` in this order.
     std::string to_json() const;
     static std::string list_to_json(const std::vector<ScanResult>& results);
 

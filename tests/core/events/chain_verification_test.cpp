@@ -92,19 +92,23 @@ TEST(ChainVerification, MessagesUseTheStoredIdAndSequence) {
     EXPECT_EQ(result.first_invalid_sequence, 99u);
 }
 
-// A trimmed chain keeps its first event's prev_hash. At its limit that is what
-// trimming leaves behind; below it, something removed the head.
-TEST(ChainVerification, HeadWithPrevHashIsAcceptedOnlyAtTheHistoryLimit) {
+// A trimmed chain keeps its first event's prev_hash, and the limit may have been
+// raised since the trim: such a head passes at any limit. Only an event of
+// sequence 0 (the first ever appended) can't have one.
+TEST(ChainVerification, HeadWithPrevHashPassesAtAnyLimitUnlessItIsTheFirstEverAppended) {
     const std::string dropped_hash(64, 'a');
-    std::vector<ChainEvent> events =
-        linked_events({EventType::ScanStarted, EventType::ScanCompleted, EventType::Info}, nullptr, 3, dropped_hash);
     struct Case {
+        uint64_t first_sequence;
         uint64_t max_events;
         bool valid;
     };
-    for (Case c : {Case{3, true}, Case{4, false}, Case{10000, false}}) {
+    for (Case c : {Case{3, 3, true}, Case{3, 4, true}, Case{5, 50, true}, Case{3, 10000, true},
+                   Case{0, 3, false}, Case{0, 10000, false}}) {
+        SCOPED_TRACE(std::to_string(c.first_sequence) + " at limit " + std::to_string(c.max_events));
+        std::vector<ChainEvent> events = linked_events({EventType::ScanStarted, EventType::ScanCompleted, EventType::Info},
+                                                       nullptr, c.first_sequence, dropped_hash);
         ChainVerification result = chain_of(events, c.max_events).verify();
-        EXPECT_EQ(result.valid, c.valid) << c.max_events;
+        EXPECT_EQ(result.valid, c.valid);
         if (!c.valid) {
             EXPECT_EQ(result.errors, std::vector<std::string>{message_for(events[0], "Genesis event has prev_hash")});
             EXPECT_EQ(result.verified_events, 2u);

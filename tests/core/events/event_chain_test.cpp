@@ -433,8 +433,15 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
          10000, {}, {{3, "Signature verification failed"}}},
         {"deleted middle event", [](json& c) { c.erase(1); }, 10000,
          {{2, "Chain link broken - prev_hash mismatch"}}, {{2, "Chain link broken - prev_hash mismatch"}}},
-        {"deleted first event", [](json& c) { c.erase(0); }, 10000,
-         {{1, "Genesis event has prev_hash"}}, {{1, "Genesis event has prev_hash"}}},
+        // A head cut looks exactly like a trim, at whatever limit.
+        {"deleted first event", [](json& c) { c.erase(0); }, 10000, {}, {}},
+        {"first event given a prev_hash and re-hashed",
+         [&](json& c) {
+             c[0]["prev_hash"] = std::string(64, 'a');
+             rehash(c[0]);
+         },
+         10000, {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}},
+         {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}}},
         {"forged signature", [&](json& c) { c[2]["signature"] = forger.sign_base64(c[2]["hash"].get<std::string>()); },
          10000, {}, {{2, "Signature verification failed"}}},
         {"stripped signature", [](json& c) { c[2]["signature"] = nullptr; }, 10000, {},
