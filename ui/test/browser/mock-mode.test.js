@@ -120,6 +120,37 @@ test('in mock mode the controls act on the samples, and the inert ones send noth
   await page.close();
 });
 
+test('a change redraws only what changed: unchanged elements stay, a new view opens at its top', async () => {
+  const { page } = await openPage('#/events', { width: 900, height: 600 });
+  await page.waitForSelector('[data-event-id="mock-event-4"] [data-alert-files]');
+  await page.evaluate(() => {
+    window.__kept = {
+      nav: document.querySelector('.sidebar-item'),
+      alert: document.querySelector('[data-event-id="mock-event-4"]'),
+      search: document.querySelector('input[data-input="event-search"]'),
+    };
+    // The root's own children are never replaced once the page is up.
+    window.__rootSwaps = 0;
+    new MutationObserver((records) => { window.__rootSwaps += records.length; }).observe(document.getElementById('app'), { childList: true });
+  });
+  await page.locator('button', { hasText: 'Alerts' }).click();
+  await page.locator('input[data-input="event-search"]').pressSequentially('MyApp');
+  const kept = await page.evaluate(() => ({
+    nav: window.__kept.nav === document.querySelector('.sidebar-item'),
+    alert: window.__kept.alert === document.querySelector('[data-event-id="mock-event-4"]'),
+    search: window.__kept.search === document.activeElement,
+    swaps: window.__rootSwaps,
+  }));
+  assert.deepEqual(kept, { nav: true, alert: true, search: true, swaps: 0 });
+
+  await page.evaluate(() => { document.querySelector('main').scrollTop = 10000; });
+  assert.ok(await page.evaluate(() => document.querySelector('main').scrollTop > 0));
+  await page.locator('.sidebar-item', { hasText: 'Settings' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-region="view"]').dataset.view === 'settings');
+  assert.equal(await page.evaluate(() => document.querySelector('main').scrollTop), 0, 'the title is in view');
+  await page.close();
+});
+
 test('actions in mock mode', async () => {
   const { page, lines } = await openPage();
   for (let i = 0; i < 100 && !text(lines, 'warning').some((w) => w.includes('Mock call: get_events')); i++) await page.waitForTimeout(20);
