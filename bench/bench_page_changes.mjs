@@ -5,7 +5,8 @@
 // view is painted. Goals: the result shown within a second of the reply, every
 // view switch under 100 ms.
 //
-//   node bench/bench_page_changes.mjs      (OSTRIVAN_PROGRAM names the program; needs a DISPLAY)
+//   node bench/bench_page_changes.mjs      (OSTRIVAN_PROGRAM names the program; needs a DISPLAY;
+//                                           OH_BENCH_CHANGES=100,20000 picks sizes)
 //
 // Each size runs in a fresh program with its own temporary home and one
 // protected folder. The folder alternates between two states, the baseline
@@ -18,12 +19,15 @@ import {
   WindowDriver, programPath, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage, showView,
 } from '../tests/e2e/window_driver.mjs';
 
-const SIZES = [
+const ALL_SIZES = [
   // [changes, files in the tree, modified, deleted (= added)]
   [100, 20000, 60, 20],
   [20000, 20000, 14000, 3000],
   [100000, 100000, 70000, 15000],
 ];
+// OH_BENCH_CHANGES=100,20000 runs only those sizes.
+const only = process.env.OH_BENCH_CHANGES?.split(',');
+const SIZES = ALL_SIZES.filter(([changes]) => !only || only.includes(String(changes)));
 const VIEWS = [['dashboard', '/'], ['files', '/files'], ['events', '/events'], ['settings', '/settings'], ['integrity', '/integrity']];
 const ROUNDS = 3;
 const PER_FOLDER = 500;
