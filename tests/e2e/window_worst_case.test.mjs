@@ -271,39 +271,46 @@ test('a FAILED chain check with every folder verified turns the headline to an a
   await saveViews('chain-failed');
 });
 
-test('a folder that vanished is an alert on every view, its card saying it was not found, also after a restart', async () => {
-  const moved = `${ledger}-moved-away`;
+const moved = `${ledger}-moved-away`;
+
+// Every view says it: the alert state with its reason, the folder's row and card.
+async function vanishedEverywhere() {
+  const id = recordOf(ledger).id;
+  assert.equal(await sidebarStatus(), 'Integrity Alert');
+  assert.ok((await alertReasons()).includes('1 folder not found'), JSON.stringify(await alertReasons()));
+  await show('/');
+  assert.equal(await statusTile(), 'Alert');
+  assert.match(await driver.run("return document.querySelector('[data-folder-row=\"vanished\"]')?.innerText ?? '';"), /Folder not found/);
+  await show('/files');
+  assert.match(await driver.run(`return document.querySelector('[data-key="${id}"] [data-folder-vanished]')?.innerText ?? '';`), /^Folder not found/);
+  await show('/integrity');
+  assert.match(await driver.run("return document.querySelector('[data-banner]').innerText;"), /was not found: every file of its baseline is missing/);
+}
+
+test('a folder that vanished is an alert on every view, its card saying it was not found', async () => {
   renameSync(ledger, moved);
   await show('/integrity');
   await driver.click('main button[data-action="scan"]');
   await answered('integrity:scan', 120000);
-  const id = recordOf(ledger).id;
-  const check = async () => {
-    assert.equal(await sidebarStatus(), 'Integrity Alert');
-    assert.ok((await alertReasons()).includes('1 folder not found'), JSON.stringify(await alertReasons()));
-    await show('/');
-    assert.equal(await statusTile(), 'Alert');
-    assert.match(await driver.run(`return document.querySelector('[data-folder-row="vanished"]')?.innerText ?? '';`), /Folder not found/);
-    await show('/files');
-    assert.match(await driver.run(`return document.querySelector('[data-key="${id}"] [data-folder-vanished]')?.innerText ?? '';`), /^Folder not found/);
-    await show('/integrity');
-    assert.match(await driver.run("return document.querySelector('[data-banner]').innerText;"), /was not found: every file of its baseline is missing/);
-  };
-  await check();
+  await vanishedEverywhere();
+});
 
+test('after a restart the vanished folder still reads "not found"; Integrity Check leads to the alert that names its files', async () => {
   await driver.close();
   assert.equal(await recordedExitStatus(statusFile), '0');
   await driver.stop();
   rmSync(statusFile, { force: true });
   await openWindow();
-  await waitFor('the events', () => driver.run("return document.querySelector('[data-folder-row=\"vanished\"]') !== null;"));
-  await check();
+  await show('/events');
+  await waitFor('the events', () => driver.run("return !!document.querySelector('[data-event-id]');"));
+  await saveViews('after-restart');
+  await waitFor('the folder not found', () => driver.run("return document.querySelector('.sidebar [data-alert-reason]') !== null;"));
+  await vanishedEverywhere();
   // No result of this run: the Integrity Check leads to the alerts that name the files.
   assert.match(await mainText(), /No scan in this session/);
   await driver.click('[data-action="show-alerts"]');
   await waitFor('the alerts', () => driver.run("return location.hash === '#/events' && !!document.querySelector('[data-alert-files]');"));
   const files = await driver.run("return [...document.querySelector('[data-alert-files]').querySelectorAll('[data-alert-file]')].map((f) => [f.dataset.alertFile, f.querySelector('.badge').textContent]);");
   assert.deepEqual(files.sort(), [['a.txt', 'deleted'], ['sub/c.txt', 'deleted']]);
-  await saveViews('after-restart');
   renameSync(moved, ledger);
 });
