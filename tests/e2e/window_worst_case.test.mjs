@@ -83,7 +83,7 @@ async function saveViews(stage) {
       await paintSettled();
       writeFileSync(join(shotsDir, `worst-${stage}-${name}-${width}x${height}.png`), await driver.screenshot());
       // The changed-files list and the first alert that lists files, where the view has them.
-      const part = { 'integrity-check': '[data-changes]', 'event-log': '[data-alert-files]' }[name];
+      const part = { 'integrity-check': '[data-changes]', 'event-log': '[data-event-id]:has([data-alert-files])' }[name];
       if (part && await driver.run(`const el = document.querySelector(${JSON.stringify(part)}); el?.scrollIntoView({ block: 'start' }); return !!el;`)) {
         await paintSettled();
         writeFileSync(join(shotsDir, `worst-${stage}-${name}-list-${width}x${height}.png`), await driver.screenshot());

@@ -17,12 +17,24 @@ const BASELINE_NOTES = {
   altered: 'The baseline of this folder was altered since it was stored.',
 };
 
+// In path order, as Integrity Check lists them; sorted once per alert.
+const sorted = new WeakMap();
+const byPath = (a, b) => (String(a.path) < String(b.path) ? -1 : String(a.path) > String(b.path) ? 1 : 0);
+
+function filesOf(data) {
+  if (!sorted.has(data)) {
+    const files = Array.isArray(data.changed_files) ? data.changed_files.filter((f) => f && typeof f === 'object') : [];
+    sorted.set(data, files.sort(byPath));
+  }
+  return sorted.get(data);
+}
+
 // The changed files an alert event carries, or null when it carries none (an
 // older alert, or one about the event chain).
 export function alertFiles(event) {
   const data = event?.data;
   if (event?.event_type !== 'securityalert' || !data || typeof data !== 'object') return null;
-  const files = Array.isArray(data.changed_files) ? data.changed_files.filter((f) => f && typeof f === 'object') : [];
+  const files = filesOf(data);
   const total = Number.isInteger(data.changed_files_total) ? data.changed_files_total : files.length;
   if (files.length === 0 && total === 0 && data.baseline === undefined) return null;
   return { folder: typeof data.path === 'string' ? data.path : '', files, total, truncated: data.changed_files_truncated === true, baseline: data.baseline };

@@ -83,7 +83,7 @@ test('an alert row lists the files its alert recorded: kind, path and both short
   const files = Array.from({ length: 25 }, (_, i) => ({
     change: ['modified', 'new', 'deleted'][i % 3], path: `sub/f${String(i).padStart(2, '0')}.txt`,
     previous_hash: i % 3 === 1 ? null : H('a'), current_hash: i % 3 === 2 ? null : H('b'),
-  }));
+  })).reverse();
   const alert = (data) => ({ id: 'al', sequence: 5, timestamp: AT, event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true, data });
   const base = { deleted_files: 8, modified_files: 9, path: '/srv/app', changed_files: files, changed_files_total: 25, changed_files_truncated: false };
   const render = (event, alertFilesShown = {}) => {
@@ -95,6 +95,7 @@ test('an alert row lists the files its alert recorded: kind, path and both short
     .map((m) => [m[1], m[3], m[4], m[5]]);
   const first = rows(render(alert(base)));
   assert.equal(first.length, 10);
+  assert.deepEqual(first.map((r) => r[0]), Array.from({ length: 10 }, (_, i) => `sub/f${String(i).padStart(2, '0')}.txt`), 'in path order');
   assert.deepEqual(first[0], ['sub/f00.txt', 'modified', '/srv/app/sub/f00.txt', 'aaaaaaaa... &rarr; bbbbbbbb...']);
   assert.deepEqual(first[1].slice(1), ['new', '/srv/app/sub/f01.txt', '- &rarr; bbbbbbbb...']);
   assert.deepEqual(first[2].slice(1), ['deleted', '/srv/app/sub/f02.txt', 'aaaaaaaa... &rarr; -']);
