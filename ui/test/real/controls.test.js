@@ -34,8 +34,9 @@ const go = async (entry) => {
   await page.locator('.sidebar-item', { hasText: entry }).click();
   await page.waitForFunction((e) => document.querySelector('.sidebar-item.active')?.textContent.includes(e), entry);
 };
-const ownErrors = () => lines.filter((l) => (l.type === 'error' && !l.text.startsWith('Failed to load resource')
-  && !l.text.includes('Command failed: verify_file') && !l.text.startsWith('Failed to verify file:')) || l.type === 'pageerror');
+// verify_file's refusal of a deleted file is the answer View Details shows,
+// not an error of the page: it must not reach the console as one.
+const ownErrors = () => lines.filter((l) => (l.type === 'error' && !l.text.startsWith('Failed to load resource')) || l.type === 'pageerror');
 const feedback = (key) => page.locator(`[data-feedback="${key}"]`);
 
 before(async () => {
