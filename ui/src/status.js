@@ -77,7 +77,7 @@ export function vanishedInResult(result) {
 // every one of those files deleted and nothing else; a folder that was merely
 // emptied records a count of 0. So the newest alert for the folder, written at
 // or after its last scan, tells a vanished folder apart without a new scan.
-export function vanishedByAlert(record, events) {
+function vanishedByAlert(record, events) {
   const count = Number(record?.file_count) || 0;
   if (record?.status !== 'compromised' || count === 0 || !Array.isArray(events)) return null;
   const alert = events.find((e) => e?.event_type === 'securityalert' && e.data && e.data.path === record.path);
@@ -93,11 +93,11 @@ export function vanishedByAlert(record, events) {
 }
 
 // This run's newest result for a folder, or undefined.
-export function resultFor(results, pathId) {
+function resultFor(results, pathId) {
   return Array.isArray(results) ? results.find((r) => r?.path_id === pathId) : undefined;
 }
 
-export function fullScanRunning(state) {
+function fullScanRunning(state) {
   return state?.integrityStatus === 'scanning';
 }
 
@@ -108,7 +108,7 @@ export function scanRunning(state) {
 
 // A verification made in this native run failed (the page's own, or the one
 // the native side reported at start).
-export function chainFailed(state) {
+function chainFailed(state) {
   return state?.chainStatus === 'invalid';
 }
 

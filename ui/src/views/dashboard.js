@@ -1,7 +1,7 @@
 // The first view: figures, the protected directories, quick actions, the
 // overall status and the state of the event chain.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatRelativeTime, pick, shortenPath } from '../format.js';
+import { escapeHtml, formatRelativeTime, pick, shortenPath } from '../format.js';
 import { renderFeedback } from './action-feedback.js';
 import { folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { scanOverview } from '../scan-results.js';
