@@ -38,7 +38,7 @@ function(oh_tests folder)
     get_filename_component(test_name ${test_source} NAME_WE)
     add_executable(${test_name} ${test_source} ${support})
     target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${test_name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${test_name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "OH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()

@@ -1,6 +1,6 @@
 # The desktop entry must pass desktop-file-validate, and an install into a
 # scratch prefix must place the program, the entry and the icons.
-find_program(OH_DESKTOP_FILE_VALIDATE desktop-file-validate)
+oh_find_test_program(OH_DESKTOP_FILE_VALIDATE desktop-file-validate FOR desktop_entry_valid)
 if(OH_DESKTOP_FILE_VALIDATE)
   add_test(NAME desktop_entry_valid
     COMMAND ${OH_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/config/ostrivan-halvek.desktop)

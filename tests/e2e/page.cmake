@@ -1,18 +1,13 @@
 # The page's own tests: node unit tests of its modules, and Chromium tests of
 # the built page (mock mode, look, screenshots, class coverage). The browser
 # tests build the page into the build tree first, so they never race the
-# embedding step that reads ui/dist.
-find_program(OH_NODE node)
-find_program(OH_NPM npm)
+# embedding step that reads ui/dist. node, npm and ui/node_modules are there:
+# the top folder stops the configure step without them (cmake/Programs.cmake).
 set(OH_UI_DIR ${PROJECT_SOURCE_DIR}/ui)
-
-if(NOT OH_NODE OR NOT OH_NPM OR NOT EXISTS ${OH_UI_DIR}/node_modules)
-  message(STATUS "page tests skipped: node, npm or ui/node_modules missing (run scripts/setup)")
-  return()
-endif()
-
 set(OH_PAGE_DIST ${CMAKE_BINARY_DIR}/page-test/dist)
 set(OH_PAGE_SHOTS ${CMAKE_BINARY_DIR}/page-screenshots)
+# Each browser test file starts its own Chromium: one file at a time.
+set(OH_NODE_TESTS_IN_TURN bash ${CMAKE_CURRENT_LIST_DIR}/node_tests_in_turn.sh ${OH_NODE})
 
 add_test(NAME page_unit
   COMMAND ${OH_NODE} --test test/unit/
@@ -24,7 +19,7 @@ add_test(NAME page_build
 set_tests_properties(page_build PROPERTIES FIXTURES_SETUP oh_page_dist)
 
 add_test(NAME page_browser
-  COMMAND ${OH_NODE} --test --test-concurrency=1 test/browser/
+  COMMAND ${OH_NODE_TESTS_IN_TURN} test/browser/
   WORKING_DIRECTORY ${OH_UI_DIR})
 set_tests_properties(page_browser PROPERTIES
   FIXTURES_REQUIRED oh_page_dist
@@ -32,12 +27,10 @@ set_tests_properties(page_browser PROPERTIES
   ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SHOTS=${OH_PAGE_SHOTS}")
 
 # The page against the real commands, through the loopback page_server.
-if(TARGET page_server)
-  add_test(NAME page_real_commands
-    COMMAND ${OH_NODE} --test --test-concurrency=1 test/real/
-    WORKING_DIRECTORY ${OH_UI_DIR})
-  set_tests_properties(page_real_commands PROPERTIES
-    FIXTURES_REQUIRED oh_page_dist
-    TIMEOUT 600
-    ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SERVER=$<TARGET_FILE:page_server>;OH_APP_CONFIG=${PROJECT_SOURCE_DIR}/config/app.json")
-endif()
+add_test(NAME page_real_commands
+  COMMAND ${OH_NODE_TESTS_IN_TURN} test/real/
+  WORKING_DIRECTORY ${OH_UI_DIR})
+set_tests_properties(page_real_commands PROPERTIES
+  FIXTURES_REQUIRED oh_page_dist
+  TIMEOUT 600
+  ENVIRONMENT "OH_PAGE_DIST=${OH_PAGE_DIST};OH_PAGE_SERVER=$<TARGET_FILE:page_server>;OH_APP_CONFIG=${PROJECT_SOURCE_DIR}/config/app.json")

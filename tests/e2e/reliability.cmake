@@ -26,13 +26,12 @@ endforeach()
 
 # The window's message handler with malformed messages, under Xvfb through
 # WebKitWebDriver, with the window test's driver helpers.
-find_program(OH_XVFB_RUN xvfb-run)
-find_program(OH_NODE node)
-find_program(OH_WEBKIT_DRIVER WebKitWebDriver)
-if(TARGET ostrivan-halvek AND OH_XVFB_RUN AND OH_NODE AND OH_WEBKIT_DRIVER)
+oh_find_test_program(OH_XVFB_RUN xvfb-run FOR reliability_bridge_window)
+oh_find_test_program(OH_WEBKIT_DRIVER WebKitWebDriver FOR reliability_bridge_window)
+if(TARGET ostrivan-halvek AND OH_XVFB_RUN AND OH_WEBKIT_DRIVER)
   add_test(NAME reliability_bridge_window
     COMMAND ${OH_XVFB_RUN} -a -s "-screen 0 1920x1080x24"
-            ${OH_NODE} --test --test-concurrency=1 ${OH_RELIABILITY_DIR}/bridge_window.test.mjs)
+            ${OH_NODE} --test ${OH_RELIABILITY_DIR}/bridge_window.test.mjs)
   set_tests_properties(reliability_bridge_window PROPERTIES
     ENVIRONMENT "OSTRIVAN_PROGRAM=$<TARGET_FILE:ostrivan-halvek>"
     TIMEOUT 180
