@@ -4,7 +4,6 @@
 // opened, so a writer blocked on it stays blocked.
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,17 +12,17 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "core/crypto/digest.h"
+#include "core/integrity/blocked_writer.h"
 #include "core/integrity/temp_tree.h"
 #include "core/integrity/walk.h"
 
 namespace oh {
 namespace {
 
+using oh::testing::BlockedWriter;
 using oh::testing::TempTree;
 using namespace std::chrono_literals;
 
@@ -110,53 +109,6 @@ TEST(SwappedFolder, ALinkPutInPlaceOfAListedFolderIsNotEntered) {
     }
     EXPECT_TRUE(raced) << "the swap never happened between the listing and the folder's opening";
 }
-
-// A writer blocked in open(2) on a FIFO until a reader opens the other end.
-class BlockedWriter {
-public:
-    explicit BlockedWriter(std::string fifo) : fifo_(std::move(fifo)) {
-        thread_ = std::thread([this] {
-            thread_id_ = static_cast<pid_t>(syscall(SYS_gettid));
-            const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
-            released_ = true;
-            if (fd >= 0) close(fd);  // writes nothing: a write with no reader would raise SIGPIPE
-        });
-    }
-    BlockedWriter(const BlockedWriter&) = delete;
-    BlockedWriter& operator=(const BlockedWriter&) = delete;
-    ~BlockedWriter() {
-        const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        thread_.join();
-        if (reader >= 0) close(reader);
-    }
-
-    // Waits (bounded) until the writer sits in its open.
-    bool wait_until_blocked() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (const pid_t id = thread_id_.load(); id != 0) {
-                std::ifstream syscall_file("/proc/self/task/" + std::to_string(id) + "/syscall");
-                long number = -1;
-                if (syscall_file >> number && number == SYS_openat) return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-    // Whether something let the writer through; one that was let through
-    // wakes at once, so a short wait tells.
-    bool released() {
-        for (int i = 0; i < 20 && !released_; ++i) std::this_thread::sleep_for(10ms);
-        return released_;
-    }
-
-private:
-    std::string fifo_;
-    std::atomic<pid_t> thread_id_ = 0;
-    std::atomic<bool> released_ = false;
-    std::thread thread_;
-};
 
 TEST(SpecialFiles, AWriterBlockedOnAFifoStaysBlockedThroughAWalk) {
     for (bool through_a_link : {false, true}) {
