@@ -206,9 +206,10 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
 }
 
 // Back in the parent, which is opened again if it was closed: through ".." of
-// the directory just left, then checked to be the directory it was. One that
-// cannot be reached so (moved away meanwhile) is an error item, and the rest of
-// its listing is not walked.
+// the directory just left, else (that one was moved elsewhere meanwhile) by
+// name from the root down, each directory on the way checked to be the one
+// the walk listed. A parent that cannot be reached either way (moved itself)
+// is an error item, and the rest of its listing is not walked.
 std::optional<WalkItem> DirectoryWalker::leave_directory() {
     const std::shared_ptr<const DirectoryHandle> child = std::move(stack_.back().handle);
     stack_.pop_back();
@@ -216,21 +217,46 @@ std::optional<WalkItem> DirectoryWalker::leave_directory() {
     Frame& parent = stack_.back();
     path_.resize(parent.path_size);
     if (parent.handle) return std::nullopt;
-    std::string reason = "the directory could not be opened again";
     if (child) {
         FileDescriptor directory(openat(child->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat info {};
-        if (!directory.is_open() || fstat(directory.get(), &info) != 0) {
-            reason = AppError::os_error_text(errno);
-        } else if (FileIdentity::of(info) == parent.identity) {
+        if (directory.is_open() && fstat(directory.get(), &info) == 0 &&
+            FileIdentity::of(info) == parent.identity) {
             parent.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
             return std::nullopt;
-        } else {
-            reason = "the directory was moved while it was walked";
         }
+    }
+    std::string reason;
+    if (FileDescriptor directory = open_by_names(reason); directory.is_open()) {
+        parent.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
+        return std::nullopt;
     }
     parent.next_child = parent.children.size();
     return WalkItem{std::nullopt, "IO error for operation on " + utf8::to_valid_lossy(path_) + ": " + reason};
+}
+
+// The directory on top of the stack, opened from the root through the names in
+// its path, or nothing with the reason in `reason`.
+FileDescriptor DirectoryWalker::open_by_names(std::string& reason) const {
+    const std::string moved = "the directory was moved while it was walked";
+    FileDescriptor directory(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (size_t level = 0;; ++level) {
+        struct stat info {};
+        if (!directory.is_open() || fstat(directory.get(), &info) != 0) {
+            reason = AppError::os_error_text(errno);
+            return FileDescriptor();
+        }
+        if (FileIdentity::of(info) != stack_[level].identity) {
+            reason = moved;
+            return FileDescriptor();
+        }
+        if (level + 1 == stack_.size()) return directory;
+        size_t start = stack_[level].path_size;
+        if (path_[start] == '/') ++start;
+        const std::string name = path_.substr(start, stack_[level + 1].path_size - start);
+        directory = FileDescriptor(
+            openat(directory.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
 }
 
 }  // namespace oh

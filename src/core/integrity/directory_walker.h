@@ -12,8 +12,8 @@
 //
 // Each listing is read whole when its directory is entered. The deepest
 // kMaxOpenDepth directories of the walk's current branch stay open; one above
-// them is opened again through ".." from its child when the walk returns to it,
-// and checked to be the same directory. Entries handed to other threads keep
+// them is opened again when the walk returns to it, through ".." from its
+// child or else by name from the root, and checked to be the same directory. Entries handed to other threads keep
 // their directory open too; past kMaxOpenHandles open directories in the
 // process the walker asks its owner to make room before it opens another.
 #pragma once
@@ -120,6 +120,7 @@ private:
     std::optional<WalkItem> list(FileDescriptor directory, size_t depth);
     std::optional<WalkItem> visit(const Frame& parent, const Child& child);
     std::optional<WalkItem> leave_directory();
+    FileDescriptor open_by_names(std::string& reason) const;
     bool is_left_out(const FileIdentity& identity) const;
     void make_room_for_a_handle();
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "core/crypto/digest.h"
@@ -86,6 +88,54 @@ TEST_F(DeepTreeTest, TheBottomFileIsHashedFromItsFolder) {
     EXPECT_EQ(hash_file_below(root_ + "/", deep_.bottom_file).value(), sha256_hex("bottom"));
     EXPECT_EQ(hash_file_below(root_, deep_.bottom_file + ".missing").error().display(),
               "IO error: No such file or directory (os error 2)");
+}
+
+// Folders far above the walk are closed and opened again on its way back. One
+// moved meanwhile is found again by name from the root; one that is gone from
+// where it was listed is a walk error, and the walk goes on above it.
+TEST(DeepTreeMoves, FoldersMovedDuringTheWalkAreFoundAgainOrReported) {
+    for (bool parent_renamed_too : {false, true}) {
+        TempTree tree;
+        const std::string root = tree.make_directory("deep");
+        const std::string name = testing::name_listed_before_a_file(tree.make_directory("scratch"), 8);
+        const size_t levels = DirectoryWalker::kMaxOpenDepth + 6;
+        const DeepTree deep = testing::make_deep_tree(root, levels, name);
+        const std::string level1 = root + "/" + name;
+        const std::string level2 = level1 + "/" + name;
+
+        ScanConfig config = ScanConfig::standard({});
+        config.hash_threads = 1;  // entries are taken as they are walked
+        std::vector<FileEntry> entries;
+        std::vector<std::string> lines;
+        bool moved = false;
+        auto walked = walk_entries(
+            config, root,
+            [&](FileEntry&& entry) {
+                // Deep below them, where the walk has closed both.
+                if (!moved && std::count(entry.relative_path.begin(), entry.relative_path.end(), '/') >=
+                                  static_cast<long>(levels - 2)) {
+                    std::filesystem::rename(level2, root + "/moved_up");
+                    if (parent_renamed_too) std::filesystem::rename(level1, root + "/renamed");
+                    moved = true;
+                }
+                entries.push_back(std::move(entry));
+            },
+            [&](std::string_view line) { lines.emplace_back(line); });
+        ASSERT_TRUE(walked.has_value());
+        ASSERT_TRUE(moved);
+        std::set<std::string> relative;
+        for (const FileEntry& entry : entries) relative.insert(entry.relative_path);
+        EXPECT_TRUE(relative.contains("first") && relative.contains("last")) << "the root is walked whole";
+        if (!parent_renamed_too) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            EXPECT_EQ(entries.size(), deep.files);
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"Walk error: IO error for operation on " + level1 +
+                                                      ": No such file or directory (os error 2)"});
+            EXPECT_LT(entries.size(), deep.files);
+        }
+        EXPECT_EQ(open_directory_handles(), 0u);
+    }
 }
 
 // More folders than the walk keeps open, each with files in flight on other
