@@ -69,8 +69,7 @@ std::optional<std::string> own_folder_refusal(const std::filesystem::path& targe
         const std::optional<FileIdentity> own = identity_of(folder.path);
         if (!own) continue;  // a folder that is not there holds nothing to overwrite
         if (lies_in(*place, *own) ||
-            (has_other_names &&
-             is_linked_into(FileIdentity::of(existing), folder.path))) {
+            (has_other_names && is_linked_into(FileIdentity::of(existing), folder.path))) {
             return "The report cannot be written into the program's " + std::string(folder.description) +
                    ": " + folder.path.string();
         }

@@ -112,7 +112,9 @@ TEST_P(GoneFolderTest, IsCompromisedAlertedAndKeepsItsBaseline) {
 
     nlohmann::json changed = nlohmann::json::array();
     for (const FileEntry& entry : baseline)
-        changed.push_back({{"path", entry.relative_path}, {"change", "deleted"}, {"previous_hash", entry.hash},
+        changed.push_back({{"path", entry.relative_path},
+                           {"change", "deleted"},
+                           {"previous_hash", entry.hash},
                            {"current_hash", nullptr}});
     for (bool restarted : {false, true}) {
         if (restarted) {
@@ -187,13 +189,12 @@ TEST_P(GoneFolderTest, IsCompromisedAlertedAndKeepsItsBaseline) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, GoneFolderTest,
-    ::testing::Values(GoneFolderCase{"deleted_full_scan", "scan_integrity", false},
-                      GoneFolderCase{"moved_away_full_scan", "scan_integrity", true},
-                      GoneFolderCase{"deleted_scan_path", "scan_path", false},
-                      GoneFolderCase{"moved_away_scan_path", "scan_path", true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, GoneFolderTest,
+                         ::testing::Values(GoneFolderCase{"deleted_full_scan", "scan_integrity", false},
+                                           GoneFolderCase{"moved_away_full_scan", "scan_integrity", true},
+                                           GoneFolderCase{"deleted_scan_path", "scan_path", false},
+                                           GoneFolderCase{"moved_away_scan_path", "scan_path", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ScanTest, StoredManifestIsTheWalkThatProducedTheResult) {
     fs::path dir = make_tree("docs", {{"a", "1"}, {"b/c", "2"}, {"b/d", "3"}});

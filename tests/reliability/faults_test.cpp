@@ -260,13 +260,15 @@ TEST_F(Faults, ProtectedFolderDeletedOrReplacedByAFileBetweenScans) {
         ASSERT_TRUE(state.has_value());
         EXPECT_EQ((*state)["value"]["state"]["integrity_status"], "compromised");
         for (const json& record : (*state)["value"]["state"]["protected_paths"])
-            EXPECT_EQ(record["status"], record["path"] == kept.string() ? "verified" : "compromised") << record;
+            EXPECT_EQ(record["status"], record["path"] == kept.string() ? "verified" : "compromised")
+                << record;
         EXPECT_EQ(host.finish(), 0);
         size_t alerts = 0;
         for (const json& event : json::parse(read_bytes(sandbox_.data_dir() / "event_chain.json")))
             alerts += event["event_type"] == "security_alert";
         EXPECT_EQ(alerts, 2u * (run + 1)) << "one per lost folder and scan";
-        for (const auto& [name, bytes] : manifest_bytes) EXPECT_EQ(read_bytes(manifests / name), bytes) << name;
+        for (const auto& [name, bytes] : manifest_bytes)
+            EXPECT_EQ(read_bytes(manifests / name), bytes) << name;
     }
 
     // Back as they were: verified again against the kept baseline.

@@ -46,11 +46,17 @@ DirectoryHandle::DirectoryHandle(FileDescriptor directory) : directory_(std::mov
     open_handles.fetch_add(1, std::memory_order_relaxed);
 }
 
-DirectoryHandle::~DirectoryHandle() { open_handles.fetch_sub(1, std::memory_order_relaxed); }
+DirectoryHandle::~DirectoryHandle() {
+    open_handles.fetch_sub(1, std::memory_order_relaxed);
+}
 
-size_t open_directory_handles() { return open_handles.load(std::memory_order_relaxed); }
+size_t open_directory_handles() {
+    return open_handles.load(std::memory_order_relaxed);
+}
 
-int WalkEntry::directory_fd() const { return directory ? directory->fd() : AT_FDCWD; }
+int WalkEntry::directory_fd() const {
+    return directory ? directory->fd() : AT_FDCWD;
+}
 
 DirectoryWalker::DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
                                  std::vector<FileIdentity> left_out, MakeRoom make_room)
@@ -156,7 +162,8 @@ std::optional<WalkItem> DirectoryWalker::list(FileDescriptor directory, size_t d
     stack_.push_back(std::move(frame));
     // Directories far above the walk are closed, to be opened again on the way
     // back. With links followed, ".." may not lead back, so none is closed.
-    if (!follow_links_ && stack_.size() > kMaxOpenDepth) stack_[stack_.size() - 1 - kMaxOpenDepth].handle.reset();
+    if (!follow_links_ && stack_.size() > kMaxOpenDepth)
+        stack_[stack_.size() - 1 - kMaxOpenDepth].handle.reset();
     return failure;
 }
 
@@ -191,9 +198,10 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
         if (type == WalkEntry::Type::Directory) {
             for (const Frame& ancestor : stack_) {
                 if (ancestor.identity == FileIdentity::of(target)) {
-                    return WalkItem{std::nullopt, "File system loop found: " + utf8::to_valid_lossy(path) +
-                                                      " points to an ancestor " +
-                                                      utf8::to_valid_lossy(path_.substr(0, ancestor.path_size))};
+                    return WalkItem{std::nullopt,
+                                    "File system loop found: " + utf8::to_valid_lossy(path) +
+                                        " points to an ancestor " +
+                                        utf8::to_valid_lossy(path_.substr(0, ancestor.path_size))};
                 }
             }
         }

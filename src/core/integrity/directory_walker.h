@@ -13,9 +13,9 @@
 // Each listing is read whole when its directory is entered. The deepest
 // kMaxOpenDepth directories of the walk's current branch stay open; one above
 // them is opened again when the walk returns to it, through ".." from its
-// child or else by name from the root, and checked to be the same directory. Entries handed to other threads keep
-// their directory open too; past kMaxOpenHandles open directories in the
-// process the walker asks its owner to make room before it opens another.
+// child or else by name from the root, and checked to be the same directory. Entries handed to other threads
+// keep their directory open too; past kMaxOpenHandles open directories in the process the walker asks its
+// owner to make room before it opens another.
 #pragma once
 
 #include <sys/types.h>

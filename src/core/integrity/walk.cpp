@@ -171,8 +171,8 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     // path text is the root's followed by the text of the part below it.
     const bool root_is_text = utf8::is_valid(root);
     const std::string root_text_prefix = root.ends_with('/') ? root : root + '/';
-    DirectoryWalker walker(root, std::move(root_directory), config.follow_symlinks, config.left_out_directories,
-                           [&pool] { return pool.take_oldest(); });
+    DirectoryWalker walker(root, std::move(root_directory), config.follow_symlinks,
+                           config.left_out_directories, [&pool] { return pool.take_oldest(); });
     while (std::optional<WalkItem> item = walker.next()) {
         WalkStep step;
         if (!item->entry) {

@@ -29,7 +29,8 @@ Result<ExaminedFile> examine_file_at(int directory_fd, const char* name, LinkRul
         if (!examined.pinned_.is_open()) return fail(AppError::from_errno(errno));
         if (::fstat(examined.pinned_.get(), &examined.info_) != 0) return fail(AppError::from_errno(errno));
     }
-    if (auto regular = require_regular_file(examined.info_); !regular) return fail(std::move(regular.error()));
+    if (auto regular = require_regular_file(examined.info_); !regular)
+        return fail(std::move(regular.error()));
     return examined;
 }
 
@@ -39,7 +40,8 @@ Result<FileDescriptor> ExaminedFile::open(struct stat& opened) const {
         const std::string pinned = "/proc/self/fd/" + std::to_string(pinned_.get());
         file = FileDescriptor(::open(pinned.c_str(), kReadFlags));
         // Without /proc the name is opened again; what it names now is checked below.
-        if (!file.is_open() && errno == ENOENT) file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags));
+        if (!file.is_open() && errno == ENOENT)
+            file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags));
     } else {
         file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags | O_NOFOLLOW));
     }
@@ -71,7 +73,8 @@ Result<FileDescriptor> open_regular_file_below(const std::string& folder, std::s
     std::string name;
     for (size_t start = 0;;) {
         const size_t end = relative.find('/', start);
-        name.assign(relative.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        name.assign(
+            relative.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         auto below = open_directory_at(directory.get(), name.c_str());
         if (!below) return fail(std::move(below.error()));

@@ -15,7 +15,8 @@ namespace oh::testing {
 
 inline void write_at(int directory, const std::string& name, std::string_view content) {
     const int file = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = file >= 0 && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool written =
+        file >= 0 && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     if (file >= 0) close(file);
     if (!written) throw std::runtime_error("cannot write " + name);
 }

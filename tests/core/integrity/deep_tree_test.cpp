@@ -30,7 +30,8 @@ class DeepTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = tree_.make_directory("deep");
-        const std::string name = testing::name_listed_before_a_file(tree_.make_directory("scratch"), kNameSize);
+        const std::string name =
+            testing::name_listed_before_a_file(tree_.make_directory("scratch"), kNameSize);
         deep_ = testing::make_deep_tree(root_, kLevels, name);
         ASSERT_GT(deep_.bottom_file.size(), size_t{PATH_MAX});
     }

@@ -203,7 +203,9 @@ struct VanishCase {
     bool needs_permissions = false;
 };
 
-void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VanishCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void fill_folder(const TempTree& tree) {
     tree.write("folder/a.txt", "alpha");
@@ -248,18 +250,19 @@ TEST_P(VanishedRoot, CountsTheWholeBaselineDeletedAndKeepsIt) {
     for (bool rescan : {false, true}) {
         std::vector<std::string> lines;
         const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
-        auto outcome = rescan ? rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest,
-                                                      collect)
-                              : scan_protected_path(ScanConfig::standard({}), protected_path(folder), &manifest,
-                                                    collect);
+        auto outcome =
+            rescan
+                ? rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest, collect)
+                : scan_protected_path(ScanConfig::standard({}), protected_path(folder), &manifest, collect);
         ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
         EXPECT_TRUE(outcome->root_gone);
         ScanResult& result = outcome->result;
         result.scan_duration_ms = 0;
-        ScanResult expected{"id-1", folder, IntegrityStatus::Compromised, 0, 0, 0, 0, 2, std::nullopt, 0,
-                            {"Path not found: " + folder}, {}, false};
+        ScanResult expected{"id-1",       folder, IntegrityStatus::Compromised,  0,  0,    0, 0, 2,
+                            std::nullopt, 0,      {"Path not found: " + folder}, {}, false};
         for (const FileEntry& entry : before)
-            expected.changed_files.push_back({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
+            expected.changed_files.push_back(
+                {entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
         EXPECT_EQ(result, expected);
         EXPECT_TRUE(outcome->entries.empty());
         EXPECT_EQ(manifest, before);

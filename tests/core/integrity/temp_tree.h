@@ -70,7 +70,8 @@ private:
             struct stat info {};
             if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
                 fchmodat(directory, name.c_str(), 0700, 0);
-                const int below = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int below =
+                    openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (below >= 0) {
                     remove_contents(below);
                     close(below);

@@ -2,9 +2,9 @@
 // opened: a folder swapped for a link to an outside folder after its parent was
 // listed is not entered, and a FIFO (in the tree, or named by a link) is never
 // opened, so a writer blocked on it stays blocked.
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
