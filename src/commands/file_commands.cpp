@@ -102,8 +102,11 @@ CommandReply verify_file_command(const CommandArgs& args, CommandContext& contex
         // One reading of the file decides every member of the reply, so the
         // answer can never contradict itself when the file changes meanwhile.
         // The entry's real name bytes: a name that is not UTF-8 reaches the page
-        // only as lossy text, which no longer names the file.
-        auto actual = hash_file(entry_path_bytes(*entry));
+        // only as lossy text, which no longer names the file. It is reached from
+        // its folder as the walk reached it: through no link the walk would not
+        // enter, and never opened unless it is a regular file.
+        const EntryLocation location = entry_location(*entry);
+        auto actual = hash_file_below(location.folder, location.relative);
         if (!actual) return error_reply(actual.error());
         response.path = *file_path;
         response.expected_hash = entry->hash;

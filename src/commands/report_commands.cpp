@@ -9,7 +9,6 @@
 #include "commands/integrity_report.h"
 #include "commands/report_target.h"
 #include "core/io/regular_file.h"
-#include "core/protect/data_protection.h"
 
 namespace oh {
 
@@ -24,11 +23,8 @@ std::expected<void, std::string> write_report_file(const std::string& path, std:
     return {};
 }
 
-// The data folder and the folder of the key that protects the signing key.
 std::optional<std::string> refusal_of(const std::string& target, const AppState& state) {
-    std::vector<OwnFolder> own{{state.data_dir, "data folder"}};
-    if (auto key_folder = protection_key_folder()) own.push_back({*key_folder, "data-protection key folder"});
-    return own_folder_refusal(target, own);
+    return own_folder_refusal(target, own_folders(state));
 }
 
 }  // namespace

@@ -5,25 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/io/file_identity.h"
+
 namespace oh {
 namespace {
 
 // As many links as the system itself follows in one path (MAXSYMLINKS).
 constexpr int kLinkHopLimit = 40;
-
-// Folders and files are compared by device and inode, so a second way to the
-// same folder (a bind mount, another spelling of the path) is the same folder.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-}
 
 std::optional<std::filesystem::path> real_folder(const std::filesystem::path& folder) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(
@@ -81,8 +69,7 @@ std::optional<std::string> own_folder_refusal(const std::filesystem::path& targe
         const std::optional<FileIdentity> own = identity_of(folder.path);
         if (!own) continue;  // a folder that is not there holds nothing to overwrite
         if (lies_in(*place, *own) ||
-            (has_other_names &&
-             is_linked_into(FileIdentity{existing.st_dev, existing.st_ino}, folder.path))) {
+            (has_other_names && is_linked_into(FileIdentity::of(existing), folder.path))) {
             return "The report cannot be written into the program's " + std::string(folder.description) +
                    ": " + folder.path.string();
         }

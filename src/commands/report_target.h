@@ -14,12 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace oh {
+#include "commands/own_folders.h"
 
-struct OwnFolder {
-    std::filesystem::path path;
-    std::string_view description;  // how the refusal names it, e.g. "data folder"
-};
+namespace oh {
 
 // The refusal text when writing `target` would write into one of `folders`,
 // else nothing. A target that cannot be resolved (a missing folder, a loop of

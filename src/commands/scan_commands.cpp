@@ -39,7 +39,7 @@ struct FullScan {
             !started)
             return fail(started.error());
 
-        const ScanConfig config = ScanConfig::standard(state.settings.exclude_patterns);
+        const ScanConfig config = scan_config_for(state);
         const std::vector<ProtectedPath> directories = state.protected_paths;
         std::vector<ScanResult> results;
         bool compromised = false;
@@ -123,8 +123,7 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         const ProtectedPath* found = find_protected_path(state, *id);
         if (!found) return CommandReply::failure("Path not found");
         const ProtectedPath directory = *found;
-        auto outcome =
-            scan_directory(ScanConfig::standard(state.settings.exclude_patterns), state, directory);
+        auto outcome = scan_directory(scan_config_for(state), state, directory);
         if (!outcome) return error_reply(outcome.error());
         // The folder's own alert: its change stays in the audit trail once the
         // folder's baseline moves on. Nothing else of a full scan is recorded.

@@ -4,7 +4,34 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_support.h"
+#include "commands/own_folders.h"
+#include "core/io/file_identity.h"
+
 namespace oh {
+
+namespace {
+
+// The folder's baseline stays: a folder that comes back unchanged verifies
+// again. Only its status and last scan change; the alert goes first, as for
+// any compromised folder, so a failed save loses no detection.
+Result<void> record_gone_directory(AppState& state, const ProtectedPath& directory, const ScanResult& result,
+                                   const RaiseAlert& raise_alert, Clock& clock) {
+    if (Result<void> raised = raise_alert(directory, result); !raised) return raised;
+    const ProtectedPath* record = find_protected_path(state, directory.id);
+    if (!record) return {};
+    return state.record_scan_result(directory.id, record->file_count, record->merkle_root,
+                                    IntegrityStatus::Compromised, clock);
+}
+
+}  // namespace
+
+ScanConfig scan_config_for(const AppState& state) {
+    ScanConfig config = ScanConfig::standard(state.settings.exclude_patterns);
+    for (const OwnFolder& folder : own_folders(state))
+        if (auto identity = identity_of(folder.path)) config.left_out_directories.push_back(*identity);
+    return config;
+}
 
 Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
                                    const ProtectedPath& directory) {
@@ -25,6 +52,7 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
 
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock) {
+    if (outcome.root_gone) return record_gone_directory(state, directory, outcome.result, raise_alert, clock);
     const std::string& id = directory.id;
     const ScanResult& result = outcome.result;
     auto found = state.manifests.find(id);

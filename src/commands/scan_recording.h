@@ -29,6 +29,10 @@ class Clock;
 // Appends the security_alert of a compromised directory.
 using RaiseAlert = std::function<Result<void>(const ProtectedPath& directory, const ScanResult& result)>;
 
+// The walk options of every scan: the user's exclusion patterns, and the
+// program's own folders (own_folders.h) left out wherever they lie, by identity.
+ScanConfig scan_config_for(const AppState& state);
+
 // Scans the directory against its manifest in the state, taking over the
 // entries that did not change. A directory scanned before whose manifest is
 // missing, or no longer has the count and root its record holds, is
@@ -36,7 +40,8 @@ using RaiseAlert = std::function<Result<void>(const ProtectedPath& directory, co
 Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, const ProtectedPath& directory);
 
 // `outcome` comes from scan_directory for the same directory, with nothing
-// changed in the state between the two.
+// changed in the state between the two. A folder whose root is gone is alerted
+// and recorded compromised, its manifest, file count and merkle root kept.
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock);
 

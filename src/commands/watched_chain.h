@@ -4,7 +4,7 @@
 //
 // A cut found that way is written into the chain by the first append to it,
 // before the command's own event, as one critical security_alert:
-//   "Event chain cut: events after #<seq> written in this session are missing"
+//   "Event chain cut: <n> events up to #<seq> written in this session are missing"
 //   data {"chain": "cut", "last_known_hash", "last_known_id",
 //         "last_known_sequence", "missing_events"}
 // (a rewritten last known event: "Event chain changed: event <id> (seq <n>)

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "commands/command_test_fixture.h"
 #include "core/crypto/digest.h"
+#include "core/integrity/blocked_writer.h"
+#include "core/integrity/deep_tree.h"
 
 namespace oh::testing {
 namespace {
@@ -49,6 +53,44 @@ TEST_F(FileCommandTest, VerifyFileFailures) {
         {"", "File not found in any protected path"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of("verify_file", {{"filePath", c.path}}), c.error) << c.path;
+}
+
+// The recorded file is reached from its folder as the walk reached it: a
+// folder on the way swapped for a link is not followed (even to a file that
+// would match), and a FIFO in the file's place is never opened.
+TEST_F(FileCommandTest, VerifyFileReachesTheFileAsTheWalkDid) {
+    const fs::path outside = make_tree("outside", {{"b.txt", "beta"}, {"a.txt", "alpha"}});
+    fs::rename(dir_ / "sub", root_ / "sub_moved");
+    fs::create_directory_symlink(outside, dir_ / "sub");
+    EXPECT_EQ(error_of("verify_file", {{"filePath", file("sub/b.txt")}}),
+              "IO error: Not a directory (os error 20)");
+
+    fs::remove(dir_ / "a.txt");
+    ASSERT_EQ(mkfifo(file("a.txt").c_str(), 0644), 0);
+    BlockedWriter writer(file("a.txt"));
+    ASSERT_TRUE(writer.wait_until_blocked());
+    EXPECT_EQ(error_of("verify_file", {{"filePath", file("a.txt")}}),
+              "IO error: Operation not supported (os error 95)");
+    EXPECT_FALSE(writer.released());
+
+    // A link to a file stands for the file, as in the walk.
+    fs::remove(dir_ / "a.txt");
+    fs::create_symlink(outside / "a.txt", dir_ / "a.txt");
+    EXPECT_EQ(ok("verify_file", {{"filePath", file("a.txt")}})["verified"], true);
+}
+
+// However deep the file, it is verified from its folder.
+TEST_F(FileCommandTest, VerifyFileBelowAPathLongerThanAnyTheSystemTakes) {
+    const fs::path deep = make_tree("deep", {});
+    const DeepTree tree = make_deep_tree(deep.string(), 300, std::string(20, 'd'));
+    const std::string id = protect(deep);
+    EXPECT_EQ(ok("scan_path", {{"pathId", id}})["total_files"], tree.files);
+    const std::string bottom = (deep / tree.bottom_file).string();
+    EXPECT_EQ(ok("verify_file", {{"filePath", bottom}})["verified"], true);
+    write_below(deep.string(), tree.bottom_file, "changed");
+    nlohmann::json changed = ok("verify_file", {{"filePath", bottom}});
+    EXPECT_EQ(changed["verified"], false);
+    EXPECT_EQ(changed["actual_hash"], sha256_hex(std::string_view("changed")));
 }
 
 TEST_F(FileCommandTest, VerifyFileFindsManifestsOfRemovedDirectories) {

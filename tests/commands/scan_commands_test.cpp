@@ -79,40 +79,127 @@ TEST_F(ScanTest, ModifiedFileCompromisesItsDirectoryAndRaisesOneAlert) {
     EXPECT_EQ(state().integrity_status, IntegrityStatus::Compromised);
 }
 
-TEST_F(ScanTest, VanishedDirectoryIsUnknownAndKeepsItsRecord) {
-    fs::path kept = make_tree("kept", {{"a", "1"}});
-    fs::path gone = make_tree("gone", {{"b", "2"}});
-    protect(kept);
-    std::string gone_id = protect(gone);
-    ok("scan_integrity");
-    fs::remove_all(gone);
+// A scanned folder that is gone (deleted, or moved away) through either scan
+// command, before and after a restart, and once it is back.
+struct GoneFolderCase {
+    std::string name;
+    std::string command;  // scan_integrity or scan_path
+    bool moved_away;      // else deleted, and made again as it was to come back
+};
 
-    nlohmann::json results = ok("scan_integrity");
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[1], nlohmann::json::parse(ScanResult{gone_id,
-                                                           gone.string(),
-                                                           IntegrityStatus::Unknown,
-                                                           0,
-                                                           0,
-                                                           0,
-                                                           0,
-                                                           0,
-                                                           std::nullopt,
-                                                           0,
-                                                           {"Path not found: " + gone.string()},
-                                                           {},
-                                                           false}
-                                                    .to_json()));
+class GoneFolderTest : public ScanTest, public ::testing::WithParamInterface<GoneFolderCase> {
+public:
+    nlohmann::json scan(const std::string& id) {
+        const GoneFolderCase& c = GetParam();
+        if (c.command == "scan_path") return ok("scan_path", {{"pathId", id}});
+        nlohmann::json results = ok("scan_integrity");
+        return results.is_array() && results.size() == 2 ? results[1] : nlohmann::json();
+    }
+};
+
+TEST_P(GoneFolderTest, IsCompromisedAlertedAndKeepsItsBaseline) {
+    const GoneFolderCase& c = GetParam();
+    const bool full = c.command == "scan_integrity";
+    const std::vector<std::pair<std::string, std::string>> files = {{"a", "1"}, {"sub/b", "2"}};
+    const fs::path kept = make_tree("kept", {{"k", "0"}});
+    const fs::path gone = make_tree("gone", files);
+    protect(kept);
+    const std::string id = protect(gone);
+    ok("scan_integrity");
+    const ProtectedPath before = state().protected_paths[1];
+    const std::vector<FileEntry> baseline = state().manifests.at(id);
+    const fs::path manifest_file = data_dir_ / "manifests" / (id + ".json");
+    const std::string manifest_bytes = read_text(manifest_file);
+    if (c.moved_away)
+        fs::rename(gone, root_ / "away");
+    else
+        fs::remove_all(gone);
+
+    nlohmann::json changed = nlohmann::json::array();
+    for (const FileEntry& entry : baseline)
+        changed.push_back({{"path", entry.relative_path},
+                           {"change", "deleted"},
+                           {"previous_hash", entry.hash},
+                           {"current_hash", nullptr}});
+    for (bool restarted : {false, true}) {
+        if (restarted) {
+            reload();
+            EXPECT_EQ(state().protected_paths[1].status, IntegrityStatus::Compromised) << "as saved";
+        }
+        clock_.time = DateTime::from_civil(2026, 2, restarted ? 2 : 1, 9, 0, 0, 0);
+        const size_t events_before = chain_events().size();
+        nlohmann::json result = scan(id);
+        result["scan_duration_ms"] = 0;
+        EXPECT_EQ(result, (nlohmann::json{{"path_id", id},
+                                          {"path", gone.string()},
+                                          {"status", "compromised"},
+                                          {"total_files", 0},
+                                          {"verified_files", 0},
+                                          {"modified_files", 0},
+                                          {"new_files", 0},
+                                          {"deleted_files", 2},
+                                          {"merkle_root", nullptr},
+                                          {"scan_duration_ms", 0},
+                                          {"errors", {"Path not found: " + gone.string()}},
+                                          {"changed_files", changed},
+                                          {"changed_files_truncated", false}}))
+            << (restarted ? "after a restart" : "");
+
+        const ProtectedPath& record = state().protected_paths[1];
+        EXPECT_EQ(record.status, IntegrityStatus::Compromised);
+        EXPECT_EQ(record.last_scan, clock_.time);
+        EXPECT_EQ(record.file_count, before.file_count);
+        EXPECT_EQ(record.merkle_root, before.merkle_root);
+        EXPECT_EQ(state().manifests.at(id), baseline);
+        EXPECT_EQ(read_text(manifest_file), manifest_bytes);
+
+        std::vector<ChainEvent> events = chain_events();
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events_before));
+        std::vector<ChainEvent> alerts;
+        for (const ChainEvent& event : events)
+            if (event.event_type == EventType::SecurityAlert) alerts.push_back(event);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].severity, Severity::Critical);
+        EXPECT_EQ(alerts[0].message, "Integrity violation detected in: " + gone.string());
+        const nlohmann::json data = alerts[0].data.value_or(nullptr);
+        EXPECT_EQ(data.value("deleted_files", -1), 2);
+        EXPECT_EQ(data.value("modified_files", -1), 0);
+        EXPECT_EQ(data.value("path", ""), gone.string());
+        if (full) {
+            ASSERT_EQ(events.size(), 3u);
+            EXPECT_EQ(events.back().event_type, EventType::ScanCompleted);
+            EXPECT_EQ(events.back().severity, Severity::Warning);
+            EXPECT_EQ(events.back().data, (nlohmann::json{{"compromised", true}, {"paths_scanned", 2}}));
+            EXPECT_EQ(state().integrity_status, IntegrityStatus::Compromised);
+        } else {
+            EXPECT_EQ(events.size(), 1u);
+        }
+    }
+
+    if (c.moved_away)
+        fs::rename(root_ / "away", gone);
+    else
+        make_tree("gone", files);
+    const size_t events_before = chain_events().size();
+    nlohmann::json back = scan(id);
+    EXPECT_EQ(back["status"], "verified");
+    EXPECT_EQ(back["verified_files"], 2);
+    EXPECT_EQ(back["errors"], nlohmann::json::array());
     EXPECT_EQ(state().protected_paths[1].status, IntegrityStatus::Verified);
-    EXPECT_EQ(state().protected_paths[1].file_count, 1u);
-    // A directory that could not be scanned leaves the overall status open.
-    EXPECT_EQ(state().integrity_status, IntegrityStatus::Unknown);
-    std::vector<ChainEvent> events = chain_events();
-    EXPECT_EQ(events.back().severity, Severity::Warning);
-    EXPECT_EQ(events.back().message, "Scan completed: 2 paths, 1 total files");
-    EXPECT_EQ(events.back().data, (nlohmann::json{{"compromised", false}, {"paths_scanned", 2}}));
-    for (const ChainEvent& event : events) EXPECT_NE(event.event_type, EventType::SecurityAlert);
+    EXPECT_EQ(state().protected_paths[1].merkle_root, before.merkle_root);
+    for (size_t i = events_before; i < chain_events().size(); ++i)
+        EXPECT_NE(chain_events()[i].event_type, EventType::SecurityAlert);
+    if (full) {
+        EXPECT_EQ(state().integrity_status, IntegrityStatus::Verified);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, GoneFolderTest,
+                         ::testing::Values(GoneFolderCase{"deleted_full_scan", "scan_integrity", false},
+                                           GoneFolderCase{"moved_away_full_scan", "scan_integrity", true},
+                                           GoneFolderCase{"deleted_scan_path", "scan_path", false},
+                                           GoneFolderCase{"moved_away_scan_path", "scan_path", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ScanTest, StoredManifestIsTheWalkThatProducedTheResult) {
     fs::path dir = make_tree("docs", {{"a", "1"}, {"b/c", "2"}, {"b/d", "3"}});
@@ -170,6 +257,55 @@ TEST_F(ScanTest, ScanPathFailures) {
     fs::remove_all(dir);
     EXPECT_EQ(error_of("scan_path", {{"pathId", id}}), "Path not found: " + dir.string());
     EXPECT_FALSE(state().manifests.contains(id));
+}
+
+// The patterns see the path below the folder only: where a folder lies never
+// leaves its files out, and changes to them are seen.
+TEST_F(ScanTest, FolderWhoseOwnPathHoldsAPatternIsScanned) {
+    for (const std::string name : {"site.github.io", "old_node_modules_copy"}) {
+        fs::path dir = make_tree(name, {{"index.html", "1"}, {".github/ci.yml", "x"}, {"debug.log", "x"}});
+        std::string id = protect(dir);
+        EXPECT_EQ(ok("scan_path", {{"pathId", id}})["total_files"], 1) << name;
+        write_text(dir / "index.html", "2");
+        nlohmann::json changed = ok("scan_path", {{"pathId", id}});
+        EXPECT_EQ(changed["status"], "compromised") << name;
+        EXPECT_EQ(changed["modified_files"], 1) << name;
+    }
+}
+
+// A folder that holds the program's data folder and key folder (a home folder)
+// is scanned without them, however it is reached: their files change with
+// every scan and would raise an alert at every one.
+TEST_F(ScanTest, FolderHoldingTheProgramsOwnFoldersStaysVerified) {
+    const fs::path key_folder = root_ / "config" / "net.ostrivan.halvek";
+    ASSERT_TRUE(fs::is_directory(data_dir_));
+    ASSERT_TRUE(fs::is_directory(key_folder));
+    write_text(root_ / "home" / "notes.txt", "n");
+    fs::create_directories(root_ / "links");
+    fs::create_directory_symlink(root_, root_ / "links" / "everything");
+    const std::string whole = protect(root_);
+    const std::string linked = protect(root_ / "links" / "everything");
+    for (int scan = 0; scan < 3; ++scan) {
+        nlohmann::json results = ok("scan_integrity");
+        ASSERT_EQ(results.size(), 2u);
+        for (const nlohmann::json& result : results) {
+            EXPECT_EQ(result["status"], "verified") << "scan " << scan << ": " << result["changed_files"];
+            EXPECT_EQ(result["new_files"], scan == 0 ? result["total_files"] : nlohmann::json(0));
+        }
+        EXPECT_EQ(ok("scan_path", {{"pathId", whole}})["status"], "verified");
+    }
+    for (const ChainEvent& event : chain_events()) EXPECT_NE(event.event_type, EventType::SecurityAlert);
+    for (const std::string& id : {whole, linked}) {
+        for (const FileEntry& entry : state().manifests.at(id)) {
+            EXPECT_FALSE(entry.relative_path.starts_with("share/")) << entry.relative_path;
+            EXPECT_FALSE(entry.relative_path.starts_with("config/")) << entry.relative_path;
+        }
+    }
+    // The folder's own files are still seen.
+    write_text(root_ / "home" / "notes.txt", "changed");
+    nlohmann::json results = ok("scan_integrity");
+    EXPECT_EQ(results[0]["status"], "compromised");
+    EXPECT_EQ(results[0]["changed_files"][0]["path"], "home/notes.txt");
 }
 
 TEST_F(ScanTest, ExcludePatternsOfTheSettingsApply) {

@@ -66,8 +66,10 @@ TEST_F(WatchedChainTest, ACutAtTheEndIsAnsweredRecordedAndKeptForTheRun) {
         const ChainEvent& newest = written.back();
         cut_to(written.size() - c.cut);
         const size_t kept = written.size() - c.cut;
-        const std::string finding = "Events after #5 written in this session are missing";
-        const std::string record = "Event chain cut: events after #5 written in this session are missing";
+        const std::string gone = std::to_string(c.cut) + (c.cut == 1 ? " event up to #5 written in this session is"
+                                                                       : " events up to #5 written in this session are");
+        const std::string finding = gone + " missing";
+        const std::string record = "Event chain cut: " + gone + " missing";
 
         // Readers see it too.
         EXPECT_EQ(ok("get_events")["total"], kept);

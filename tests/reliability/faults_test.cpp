@@ -218,36 +218,67 @@ TEST_F(Faults, ReadOnlyDataFolderRefusesChangesAndKeepsEveryFile) {
     expect_clean_start();
 }
 
+// A folder that is gone, or a file now, has lost every file of its baseline:
+// compromised and alerted at each scan, in this run and the next, while its
+// baseline waits for it to come back.
 TEST_F(Faults, ProtectedFolderDeletedOrReplacedByAFileBetweenScans) {
     const fs::path gone = make_tree("gone", 3);
     const fs::path replaced = make_tree("replaced", 3);
     const fs::path kept = make_tree("kept", 3);
-    HostProcess host(sandbox_);
-    for (const fs::path& tree : {gone, replaced, kept})
-        ASSERT_EQ((*host.call("add_protected_path", {{"path", tree.string()}}))["ok"], true);
-    ASSERT_EQ((*host.call("scan_integrity"))["ok"], true);
+    {
+        HostProcess host(sandbox_);
+        for (const fs::path& tree : {gone, replaced, kept})
+            ASSERT_EQ((*host.call("add_protected_path", {{"path", tree.string()}}))["ok"], true);
+        ASSERT_EQ((*host.call("scan_integrity"))["ok"], true);
+        EXPECT_EQ(host.finish(), 0);
+    }
+    const fs::path manifests = sandbox_.data_dir() / "manifests";
+    std::map<std::string, std::string> manifest_bytes;
+    for (const auto& entry : fs::directory_iterator(manifests))
+        manifest_bytes[entry.path().filename()] = read_bytes(entry.path());
 
-    fs::remove_all(gone);
-    fs::remove_all(replaced);
+    fs::rename(gone, sandbox_.root() / "away");
+    fs::rename(replaced, sandbox_.root() / "replaced_away");
     write_bytes(replaced, "now a file");
+    for (int run = 0; run < 2; ++run) {
+        HostProcess host(sandbox_);
+        auto scanned = host.call("scan_integrity");
+        ASSERT_TRUE(scanned.has_value());
+        ASSERT_EQ((*scanned)["ok"], true) << *scanned;
+        std::map<std::string, json> by_path;
+        for (const json& result : (*scanned)["value"]) by_path[result["path"]] = result;
+        for (const fs::path& lost : {gone, replaced}) {
+            const json& result = by_path[lost.string()];
+            EXPECT_EQ(result["status"], "compromised") << result;
+            EXPECT_EQ(result["deleted_files"], 3);
+            EXPECT_EQ(result["total_files"], 0);
+            EXPECT_EQ(result["errors"], json::array({"Path not found: " + lost.string()}));
+        }
+        EXPECT_EQ(by_path[kept.string()]["status"], "verified");
+
+        auto state = host.call("initialize");
+        ASSERT_TRUE(state.has_value());
+        EXPECT_EQ((*state)["value"]["state"]["integrity_status"], "compromised");
+        for (const json& record : (*state)["value"]["state"]["protected_paths"])
+            EXPECT_EQ(record["status"], record["path"] == kept.string() ? "verified" : "compromised")
+                << record;
+        EXPECT_EQ(host.finish(), 0);
+        size_t alerts = 0;
+        for (const json& event : json::parse(read_bytes(sandbox_.data_dir() / "event_chain.json")))
+            alerts += event["event_type"] == "security_alert";
+        EXPECT_EQ(alerts, 2u * (run + 1)) << "one per lost folder and scan";
+        for (const auto& [name, bytes] : manifest_bytes)
+            EXPECT_EQ(read_bytes(manifests / name), bytes) << name;
+    }
+
+    // Back as they were: verified again against the kept baseline.
+    fs::rename(sandbox_.root() / "away", gone);
+    fs::remove(replaced);
+    fs::rename(sandbox_.root() / "replaced_away", replaced);
+    HostProcess host(sandbox_);
     auto scanned = host.call("scan_integrity");
     ASSERT_TRUE(scanned.has_value());
-    ASSERT_EQ((*scanned)["ok"], true) << *scanned;
-    std::map<std::string, json> by_path;
-    for (const json& result : (*scanned)["value"]) by_path[result["path"]] = result;
-
-    const json& missing = by_path[gone.string()];
-    EXPECT_EQ(missing["status"], "unknown");
-    EXPECT_EQ(missing["errors"], json::array({"Path not found: " + gone.string()}));
-    const json& file = by_path[replaced.string()];
-    EXPECT_EQ(file["status"], "compromised");
-    EXPECT_EQ(file["deleted_files"], 3);
-    EXPECT_EQ(file["new_files"], 1);
-    EXPECT_EQ(by_path[kept.string()]["status"], "verified");
-
-    auto state = host.call("initialize");
-    ASSERT_TRUE(state.has_value());
-    EXPECT_EQ((*state)["value"]["state"]["integrity_status"], "compromised");
+    for (const json& result : (*scanned)["value"]) EXPECT_EQ(result["status"], "verified") << result;
     EXPECT_EQ(host.finish(), 0);
     expect_clean_start();
 }

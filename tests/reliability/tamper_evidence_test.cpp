@@ -65,14 +65,14 @@ TEST_F(TamperEvidence, EventsCutWhileRunningAreReportedAndStayRecorded) {
     json verification = value_of(*host, "verify_event_chain");
     EXPECT_EQ(verification["valid"], false);
     EXPECT_EQ(verification["total_events"], 5);
-    EXPECT_EQ(verification["errors"], json::array({"Events after #6 written in this session are missing"}));
+    EXPECT_EQ(verification["errors"], json::array({"2 events up to #6 written in this session are missing"}));
     EXPECT_EQ(value_of(*host, "initialize")["state"]["event_chain_valid"], false);
     EXPECT_EQ(host->finish(), 0);
 
     host = std::make_unique<HostProcess>(sandbox_);
     const std::vector<oh::ChainEvent> after = chain_events();
     ASSERT_GE(after.size(), 6u);
-    EXPECT_EQ(after[5].message, "Event chain cut: events after #6 written in this session are missing");
+    EXPECT_EQ(after[5].message, "Event chain cut: 2 events up to #6 written in this session are missing");
     EXPECT_EQ(after[5].severity, oh::Severity::Critical);
     EXPECT_EQ(after[5].data, (json{{"chain", "cut"},
                                    {"last_known_hash", newest.hash},

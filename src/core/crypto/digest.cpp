@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/crypto/sha256.h"
+#include "core/io/file_at.h"
 #include "core/io/file_descriptor.h"
 #include "core/io/os_path.h"
 #include "core/io/regular_file.h"
@@ -50,14 +51,21 @@ std::string sha256_hex(std::span<const uint8_t> bytes) {
 Result<std::string> hash_file(const std::filesystem::path& path) {
     auto name = os_path(path);
     if (!name) return fail(name.error());
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
-    // while the caller holds the state lock. It changes nothing for regular files.
-    FileDescriptor file(::open(*name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.is_open()) return fail(AppError::from_errno(errno));
-
+    // Looked at before it is opened: opening a FIFO would release a writer
+    // blocked on it, opening a device may act on the device.
+    auto examined = examine_file_at(AT_FDCWD, *name, LinkRule::Follow);
+    if (!examined) return fail(std::move(examined.error()));
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return fail(AppError::from_errno(errno));
-    return hash_open_file(file.get(), info);
+    Result<FileDescriptor> file = examined->open(info);
+    if (!file) return fail(std::move(file.error()));
+    return hash_open_file(file->get(), info);
+}
+
+Result<std::string> hash_file_below(const std::string& folder, std::string_view relative) {
+    struct stat info {};
+    Result<FileDescriptor> file = open_regular_file_below(folder, relative, info);
+    if (!file) return fail(std::move(file.error()));
+    return hash_open_file(file->get(), info);
 }
 
 Result<std::string> hash_open_file(int fd, const struct stat& info) {

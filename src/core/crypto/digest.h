@@ -33,10 +33,16 @@ std::string sha256_hex(std::span<const uint8_t> bytes);
 // The digest of the file's content, read in 64 KiB reads. Only regular files
 // (after following links) are hashed: a directory fails with EISDIR's text, a
 // FIFO, socket or device with EOPNOTSUPP's ("Operation not supported (os error
-// 95)") without ever blocking on it; open and read failures give their own
+// 95)") without ever being opened; open and read failures give their own
 // system text. All as Io errors; a failing crypto library gives the Crypto
 // error kDigestFailed.
 Result<std::string> hash_file(const std::filesystem::path& path);
+
+// The same for the file at `relative` ("/" between names) below `folder`,
+// reached as open_regular_file_below reaches it (core/io/file_at.h): through no
+// link below the folder but the file's own, and looked at before it is opened,
+// whatever the path's length.
+Result<std::string> hash_file_below(const std::string& folder, std::string_view relative);
 
 // The same for a file the caller has already opened (with O_NONBLOCK, so that a
 // FIFO did not block the open) and examined with fstat: `info` decides as above

@@ -4,9 +4,18 @@
 
 namespace oh {
 
+// "2 events up to #15": the known event is itself among those gone, so the
+// text names it as the last of them, with how many went.
+std::string cut_text(const ChainFinding& finding) {
+    const uint64_t count = finding.missing_events;
+    return std::to_string(count) + (count == 1 ? " event" : " events") + " up to #" +
+           std::to_string(finding.last_known.sequence) + " written in this session " +
+           (count == 1 ? "is" : "are") + " missing";
+}
+
 std::string ChainFinding::message() const {
     const std::string sequence = std::to_string(last_known.sequence);
-    if (kind == Kind::Cut) return "Events after #" + sequence + " written in this session are missing";
+    if (kind == Kind::Cut) return cut_text(*this);
     return "Event " + last_known.id + " (seq " + sequence + ") written in this session was changed";
 }
 

@@ -33,6 +33,10 @@ struct KnownEvent {
     friend bool operator==(const KnownEvent&, const KnownEvent&) = default;
 };
 
+struct ChainFinding;
+// The text of a cut, also used in the event that records it.
+std::string cut_text(const ChainFinding& finding);
+
 struct ChainFinding {
     enum class Kind {
         Cut,      // the known event is gone from the chain
@@ -44,8 +48,9 @@ struct ChainFinding {
     // length the chain had when the run last saw it; at least one).
     uint64_t missing_events = 0;
 
-    // The verification's text: "Events after #<seq> written in this session
-    // are missing" or "Event <id> (seq <n>) written in this session was changed".
+    // The verification's text: "<n> events up to #<seq> written in this
+    // session are missing" ("1 event ... is missing") or "Event <id> (seq <n>)
+    // written in this session was changed".
     std::string message() const;
 
     friend bool operator==(const ChainFinding&, const ChainFinding&) = default;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -14,13 +15,7 @@
 namespace oh {
 namespace {
 
-// Directories up to this depth stay open while their entries are visited; the
-// bound keeps a very deep tree from using up the process's file handles.
-constexpr size_t kMaxOpenDepth = 64;
-// Entries waiting to be hashed keep their directory open too; past this many
-// open directories in the process, a directory's entries are opened by path.
-constexpr int kMaxOpenHandles = 256;
-std::atomic<int> open_handles{0};
+std::atomic<size_t> open_handles{0};
 
 std::string io_error_for(const std::string& path, int error_number) {
     return "IO error for operation on " + utf8::to_valid_lossy(path) + ": " +
@@ -33,37 +28,47 @@ WalkEntry::Type type_of_mode(mode_t mode) {
     return WalkEntry::Type::Other;
 }
 
+// No separator is added after a root that already ends in one; names never hold one.
+void append_name(std::string& path, std::string_view name) {
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    append_name(path, name);
+    return path;
+}
+
 }  // namespace
 
-DirectoryHandle::DirectoryHandle(int fd) : fd_(fd) {
+DirectoryHandle::DirectoryHandle(FileDescriptor directory) : directory_(std::move(directory)) {
     open_handles.fetch_add(1, std::memory_order_relaxed);
 }
 
 DirectoryHandle::~DirectoryHandle() {
-    close(fd_);
     open_handles.fetch_sub(1, std::memory_order_relaxed);
 }
 
-DirectoryWalker::DirectoryWalker(std::string root, bool follow_links)
-    : root_(std::move(root)), follow_links_(follow_links) {
-    // No separator is added after a root that already ends in one.
+size_t open_directory_handles() {
+    return open_handles.load(std::memory_order_relaxed);
+}
+
+int WalkEntry::directory_fd() const {
+    return directory ? directory->fd() : AT_FDCWD;
+}
+
+DirectoryWalker::DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
+                                 std::vector<FileIdentity> left_out, MakeRoom make_room)
+    : root_(std::move(root)),
+      root_directory_(std::move(root_directory)),
+      follow_links_(follow_links),
+      left_out_(std::move(left_out)),
+      make_room_(std::move(make_room)) {
     relative_offset_ = root_.ends_with('/') ? root_.size() : root_.size() + 1;
 }
 
-DirectoryWalker::~DirectoryWalker() {
-    while (!stack_.empty()) leave_directory();
-}
-
-void DirectoryWalker::leave_directory() {
-    stack_.pop_back();
-}
-
-std::string DirectoryWalker::join(const std::string& directory, const std::string& name) const {
-    std::string path = directory;
-    if (!path.ends_with('/')) path += '/';
-    path += name;
-    return path;
-}
+DirectoryWalker::~DirectoryWalker() = default;
 
 std::optional<WalkItem> DirectoryWalker::next() {
     if (!started_) {
@@ -78,7 +83,7 @@ std::optional<WalkItem> DirectoryWalker::next() {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
         if (frame.next_child == frame.children.size()) {
-            leave_directory();
+            if (auto item = leave_directory()) return item;
             continue;
         }
         const Child& child = frame.children[frame.next_child++];
@@ -91,52 +96,80 @@ std::optional<WalkItem> DirectoryWalker::start() {
     struct stat link_info {};
     if (lstat(root_.c_str(), &link_info) != 0) return WalkItem{std::nullopt, io_error_for(root_, errno)};
     WalkEntry entry{root_, root_.size(), 0, type_of_mode(link_info.st_mode)};
-    bool descend = entry.type == WalkEntry::Type::Directory;
-    if (entry.type == WalkEntry::Type::Symlink) {
-        struct stat target {};
-        if (stat(root_.c_str(), &target) != 0) return WalkItem{std::move(entry), {}};
-        descend = S_ISDIR(target.st_mode);
-        if (follow_links_) entry.type = type_of_mode(target.st_mode);
-    }
-    if (descend) pending_descent_ = Descent{root_, 0};
+    if (entry.type == WalkEntry::Type::Symlink && follow_links_)
+        entry.type = root_directory_.is_open() ? WalkEntry::Type::Directory : WalkEntry::Type::Other;
+    if (root_directory_.is_open()) pending_descent_ = Descent{std::string(), 0};
     return WalkItem{std::move(entry), {}};
 }
 
-// Reads the whole listing of a directory and puts it on the stack; a failure is
-// the directory's one error item.
-std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
-    DIR* directory = opendir(descent.path.c_str());
-    if (directory == nullptr) return WalkItem{std::nullopt, io_error_for(descent.path, errno)};
-    Frame frame{descent.path, descent.depth, {}, 0, 0, 0, nullptr};
-    struct stat info {};
-    if (fstat(dirfd(directory), &info) == 0) {
-        frame.device = info.st_dev;
-        frame.inode = info.st_ino;
+void DirectoryWalker::make_room_for_a_handle() {
+    while (open_directory_handles() >= kMaxOpenHandles && make_room_ && make_room_()) {
     }
+}
+
+bool DirectoryWalker::is_left_out(const FileIdentity& identity) const {
+    return std::find(left_out_.begin(), left_out_.end(), identity) != left_out_.end();
+}
+
+std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
+    if (descent.depth == 0) {
+        path_ = root_;
+        return list(std::move(root_directory_), 0);
+    }
+    const Frame& parent = stack_.back();
+    make_room_for_a_handle();
+    // Opened in its parent, never through a link put in its place since the
+    // parent was listed (unless links are followed).
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_links_ ? 0 : O_NOFOLLOW);
+    FileDescriptor directory(openat(parent.handle->fd(), descent.name.c_str(), flags));
+    if (!directory.is_open()) return WalkItem{std::nullopt, io_error_for(joined(path_, descent.name), errno)};
+    const size_t parent_size = path_.size();
+    const size_t frames = stack_.size();
+    append_name(path_, descent.name);
+    auto item = list(std::move(directory), descent.depth);
+    if (stack_.size() == frames) path_.resize(parent_size);  // not listed: still in the parent
+    return item;
+}
+
+// Reads the whole listing of an open directory and puts it on the stack; a
+// failure is the directory's one error item. A directory left out is not listed.
+std::optional<WalkItem> DirectoryWalker::list(FileDescriptor directory, size_t depth) {
+    struct stat info {};
+    if (fstat(directory.get(), &info) != 0) return WalkItem{std::nullopt, io_error_for(path_, errno)};
+    const FileIdentity identity = FileIdentity::of(info);
+    if (is_left_out(identity)) return std::nullopt;
+    Frame frame{path_.size(), depth, {}, 0, identity, nullptr};
     std::optional<WalkItem> failure;
+    alignas(struct dirent64) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* record = readdir(directory);
-        if (record == nullptr) {
-            if (errno != 0) failure = WalkItem{std::nullopt, io_error_for(descent.path, errno)};
+        const ssize_t count = getdents64(directory.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            failure = WalkItem{std::nullopt, io_error_for(path_, errno)};
             break;
         }
-        std::string name(record->d_name);
-        if (name == "." || name == "..") continue;
-        frame.children.push_back(Child{std::move(name), record->d_type});
+        if (count == 0) break;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* record = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            offset += record->d_reclen;
+            const std::string_view name(record->d_name);
+            if (name == "." || name == "..") continue;
+            frame.children.push_back(Child{std::string(name), record->d_type});
+        }
     }
-    if (descent.depth < kMaxOpenDepth && open_handles.load(std::memory_order_relaxed) < kMaxOpenHandles) {
-        if (const int fd = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0); fd >= 0)
-            frame.handle = std::make_shared<const DirectoryHandle>(fd);
-    }
-    closedir(directory);
+    frame.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
     // What was listed before a read failure is still walked, after the error item.
     stack_.push_back(std::move(frame));
+    // Directories far above the walk are closed, to be opened again on the way
+    // back. With links followed, ".." may not lead back, so none is closed.
+    if (!follow_links_ && stack_.size() > kMaxOpenDepth)
+        stack_[stack_.size() - 1 - kMaxOpenDepth].handle.reset();
     return failure;
 }
 
 std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child& child) {
-    std::string path = join(parent.path, child.name);
+    std::string path = joined(path_, child.name);
+    const int directory_fd = parent.handle->fd();
     WalkEntry::Type type;
     switch (child.dirent_type) {
         case DT_DIR:
@@ -147,7 +180,8 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
             break;
         case DT_UNKNOWN: {
             struct stat info {};
-            if (lstat(path.c_str(), &info) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
+            if (fstatat(directory_fd, child.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return WalkItem{std::nullopt, io_error_for(path, errno)};
             type = type_of_mode(info.st_mode);
             break;
         }
@@ -158,23 +192,79 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
     const size_t depth = parent.depth + 1;
     if (type == WalkEntry::Type::Symlink && follow_links_) {
         struct stat target {};
-        if (stat(path.c_str(), &target) != 0) return WalkItem{std::nullopt, io_error_for(path, errno)};
+        if (fstatat(directory_fd, child.name.c_str(), &target, 0) != 0)
+            return WalkItem{std::nullopt, io_error_for(path, errno)};
         type = type_of_mode(target.st_mode);
         if (type == WalkEntry::Type::Directory) {
             for (const Frame& ancestor : stack_) {
-                if (ancestor.device == target.st_dev && ancestor.inode == target.st_ino) {
-                    return WalkItem{std::nullopt, "File system loop found: " + utf8::to_valid_lossy(path) +
-                                                      " points to an ancestor " +
-                                                      utf8::to_valid_lossy(ancestor.path)};
+                if (ancestor.identity == FileIdentity::of(target)) {
+                    return WalkItem{std::nullopt,
+                                    "File system loop found: " + utf8::to_valid_lossy(path) +
+                                        " points to an ancestor " +
+                                        utf8::to_valid_lossy(path_.substr(0, ancestor.path_size))};
                 }
             }
         }
     }
-    if (type == WalkEntry::Type::Directory) pending_descent_ = Descent{path, depth};
+    if (type == WalkEntry::Type::Directory) pending_descent_ = Descent{child.name, depth};
     WalkEntry entry{std::move(path), relative_offset_, depth, type};
     entry.directory = parent.handle;
     entry.name_offset = entry.path.size() - child.name.size();
     return WalkItem{std::move(entry), {}};
+}
+
+// Back in the parent, which is opened again if it was closed: through ".." of
+// the directory just left, else (that one was moved elsewhere meanwhile) by
+// name from the root down, each directory on the way checked to be the one
+// the walk listed. A parent that cannot be reached either way (moved itself)
+// is an error item, and the rest of its listing is not walked.
+std::optional<WalkItem> DirectoryWalker::leave_directory() {
+    const std::shared_ptr<const DirectoryHandle> child = std::move(stack_.back().handle);
+    stack_.pop_back();
+    if (stack_.empty()) return std::nullopt;
+    Frame& parent = stack_.back();
+    path_.resize(parent.path_size);
+    if (parent.handle) return std::nullopt;
+    if (child) {
+        FileDescriptor directory(openat(child->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (directory.is_open() && fstat(directory.get(), &info) == 0 &&
+            FileIdentity::of(info) == parent.identity) {
+            parent.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
+            return std::nullopt;
+        }
+    }
+    std::string reason;
+    if (FileDescriptor directory = open_by_names(reason); directory.is_open()) {
+        parent.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
+        return std::nullopt;
+    }
+    parent.next_child = parent.children.size();
+    return WalkItem{std::nullopt, "IO error for operation on " + utf8::to_valid_lossy(path_) + ": " + reason};
+}
+
+// The directory on top of the stack, opened from the root through the names in
+// its path, or nothing with the reason in `reason`.
+FileDescriptor DirectoryWalker::open_by_names(std::string& reason) const {
+    const std::string moved = "the directory was moved while it was walked";
+    FileDescriptor directory(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (size_t level = 0;; ++level) {
+        struct stat info {};
+        if (!directory.is_open() || fstat(directory.get(), &info) != 0) {
+            reason = AppError::os_error_text(errno);
+            return FileDescriptor();
+        }
+        if (FileIdentity::of(info) != stack_[level].identity) {
+            reason = moved;
+            return FileDescriptor();
+        }
+        if (level + 1 == stack_.size()) return directory;
+        size_t start = stack_[level].path_size;
+        if (path_[start] == '/') ++start;
+        const std::string name = path_.substr(start, stack_[level + 1].path_size - start);
+        directory = FileDescriptor(
+            openat(directory.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
 }
 
 }  // namespace oh

@@ -3,18 +3,32 @@
 // subdirectory's subtree right after the subdirectory itself. Failures to list a
 // directory or to read an entry are items of the stream, and the walk goes on.
 //
-// Each directory's listing is read whole when it is entered, so the walk keeps
-// no directory handle open between items and its depth is bounded only by memory.
+// Everything below the root is reached by name from an open directory: each
+// directory is opened in its parent with O_DIRECTORY|O_NOFOLLOW (a directory
+// swapped for a link after its parent was listed is not entered, it fails to
+// open), and every entry carries its open directory, so that it is examined and
+// opened by name there. No path is ever handed to the system, so neither depth
+// nor path length limits what is seen.
+//
+// Each listing is read whole when its directory is entered. The deepest
+// kMaxOpenDepth directories of the walk's current branch stay open; one above
+// them is opened again when the walk returns to it, through ".." from its
+// child or else by name from the root, and checked to be the same directory. Entries handed to other threads
+// keep their directory open too; past kMaxOpenHandles open directories in the process the walker asks its
+// owner to make room before it opens another.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "core/integrity/scan_config.h"
+#include "core/io/file_descriptor.h"
 
 namespace oh {
 
@@ -22,15 +36,19 @@ namespace oh {
 // with it, so that entries handed to other threads can still be opened by name.
 class DirectoryHandle {
 public:
-    explicit DirectoryHandle(int fd);  // takes over an open descriptor
+    explicit DirectoryHandle(FileDescriptor directory);
     DirectoryHandle(const DirectoryHandle&) = delete;
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
     ~DirectoryHandle();
-    int fd() const { return fd_; }
+    int fd() const { return directory_.get(); }
 
 private:
-    int fd_;
+    FileDescriptor directory_;
 };
+
+// Directories open in the process through DirectoryHandle.
+size_t open_directory_handles();
+inline constexpr size_t kMaxOpenHandles = 256;
 
 struct WalkEntry {
     enum class Type { Directory, Symlink, Other };
@@ -41,13 +59,13 @@ struct WalkEntry {
     // The entry's own type; links count as links unless links are followed. A
     // root that is a link keeps the link type although the walk goes through it.
     Type type = Type::Other;
-    // The directory that holds the entry, so that it can be opened and examined
-    // by name alone; none for the root and very deep levels.
+    // The directory that holds the entry; none for the root, which is named by
+    // its path.
     std::shared_ptr<const DirectoryHandle> directory = nullptr;
     size_t name_offset = 0;  // where the entry's own name starts in `path`
 
     bool is_root() const { return depth == 0; }
-    int directory_fd() const { return directory ? directory->fd() : -1; }
+    int directory_fd() const;  // AT_FDCWD for the root
     const char* name() const { return path.c_str() + name_offset; }
 };
 
@@ -58,8 +76,14 @@ struct WalkItem {
 
 class DirectoryWalker {
 public:
-    // `root` is walked as given; the root itself is always followed if it is a link.
-    DirectoryWalker(std::string root, bool follow_links);
+    // Answers whether it freed any directory handle (it may wait for one).
+    using MakeRoom = std::function<bool()>;
+
+    // `root` is walked as given and `root_directory` is it opened (not open
+    // when the root is not a directory); the root itself is always followed if
+    // it is a link. The `left_out` directories are not entered.
+    DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
+                    std::vector<FileIdentity> left_out, MakeRoom make_room);
     DirectoryWalker(const DirectoryWalker&) = delete;
     DirectoryWalker& operator=(const DirectoryWalker&) = delete;
     ~DirectoryWalker();
@@ -71,35 +95,45 @@ public:
     // opened yet); no effect after any other item.
     void skip_directory() { pending_descent_.reset(); }
 
+    static constexpr size_t kMaxOpenDepth = 64;
+
 private:
     struct Child {
         std::string name;
         unsigned char dirent_type;
     };
     struct Frame {
-        std::string path;
+        size_t path_size;  // the directory's path is the first path_size bytes of path_
         size_t depth;
         std::vector<Child> children;
         size_t next_child = 0;
-        dev_t device = 0;
-        ino_t inode = 0;
-        std::shared_ptr<const DirectoryHandle> handle;  // for the entries' metadata
+        FileIdentity identity;
+        std::shared_ptr<const DirectoryHandle> handle;  // none while closed (far above the walk)
     };
     struct Descent {
-        std::string path;
+        std::string name;  // in the directory on top of the stack
         size_t depth;
     };
 
     std::optional<WalkItem> start();
     std::optional<WalkItem> enter(const Descent& descent);
+    std::optional<WalkItem> list(FileDescriptor directory, size_t depth);
     std::optional<WalkItem> visit(const Frame& parent, const Child& child);
-    std::string join(const std::string& directory, const std::string& name) const;
-    void leave_directory();
+    std::optional<WalkItem> leave_directory();
+    FileDescriptor open_by_names(std::string& reason) const;
+    bool is_left_out(const FileIdentity& identity) const;
+    void make_room_for_a_handle();
 
     std::string root_;
+    FileDescriptor root_directory_;
     bool follow_links_;
+    std::vector<FileIdentity> left_out_;
+    MakeRoom make_room_;
     bool started_ = false;
     size_t relative_offset_;
+    // The path of the directory on top of the stack: one buffer for the walk,
+    // so a deep tree costs its depth once, not once per level.
+    std::string path_;
     std::vector<Frame> stack_;
     std::optional<Descent> pending_descent_;
 };

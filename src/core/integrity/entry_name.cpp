@@ -79,6 +79,17 @@ std::string entry_relative_bytes(const FileEntry& entry) {
     return bytes.substr(prefix);
 }
 
+EntryLocation entry_location(const FileEntry& entry) {
+    std::string path = entry_path_bytes(entry);
+    std::string relative = entry_relative_bytes(entry);
+    // A path that does not end in its relative part came from no walk; it is
+    // opened as it stands, as a root file is.
+    if (relative.empty() || relative.size() >= path.size() || !path.ends_with(relative))
+        return {std::move(path), std::string()};
+    path.resize(path.size() - relative.size());
+    return {std::move(path), std::move(relative)};
+}
+
 bool raw_path_agrees(const FileEntry& entry) {
     if (!entry.raw_path) return true;
     const std::string bytes = name_from_reversible(*entry.raw_path);

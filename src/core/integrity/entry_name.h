@@ -25,6 +25,15 @@ std::string entry_path_bytes(const FileEntry& entry);
 // The entry's relative path as file-system bytes: what tells two files apart.
 std::string entry_relative_bytes(const FileEntry& entry);
 
+// Where the walk found the entry, as file-system bytes: the folder it walked
+// (with the separator it added) and the part below it, which together make the
+// entry's path. A root that is a file is its own folder, with nothing below.
+struct EntryLocation {
+    std::string folder;
+    std::string relative;
+};
+EntryLocation entry_location(const FileEntry& entry);
+
 // Whether the entry's stored reversible name (true when it has none) is one
 // the walk could have written for it: in the canonical form of its bytes, with
 // no NUL, read lossily as the entry's `path`, and with a relative part that is

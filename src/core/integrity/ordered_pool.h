@@ -76,6 +76,16 @@ public:
         if (slots_[head_ % slots_.size()].done && tail_ - head_ >= kMaxBatch) take_finished(lock, false);
     }
 
+    // Takes back the oldest item in flight, waiting for it, and the finished
+    // ones right behind it; false when nothing is in flight.
+    bool take_oldest() {
+        if (workers_.empty()) return false;
+        std::unique_lock lock(mutex_);
+        if (head_ == tail_) return false;
+        take_finished(lock, true);
+        return true;
+    }
+
     // Takes back every item still in flight.
     void finish() {
         if (workers_.empty()) return;

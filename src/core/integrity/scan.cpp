@@ -209,16 +209,59 @@ private:
     std::vector<FileEntry> own_;
 };
 
+uint64_t elapsed_ms(std::chrono::steady_clock::time_point started) {
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+// A manifest of a folder lists the files below it; that of a single file, the
+// file itself under the empty relative path.
+bool scanned_as_directory(const std::vector<FileEntry>& manifest) {
+    return !manifest.empty() && !manifest.front().relative_path.empty();
+}
+
+// A folder scanned before whose root cannot be read any more: every file of its
+// baseline is gone, which compromises it. The baseline stays as it is, so a
+// folder that comes back unchanged (a disk mounted again) verifies again.
+ScanOutcome vanished_outcome(const ScanConfig& config, const ProtectedPath& protected_path,
+                             const std::vector<FileEntry>& previous, const AppError& error,
+                             std::chrono::steady_clock::time_point started) {
+    Comparison counts;
+    counts.max_listed = config.max_listed_changes;
+    for (const FileEntry& entry : previous) {
+        ++counts.deleted;
+        counts.note({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
+    }
+    ScanOutcome outcome;
+    outcome.root_gone = true;
+    ScanResult& result = outcome.result;
+    result.path_id = protected_path.id;
+    result.path = protected_path.path;
+    result.status = IntegrityStatus::Compromised;
+    result.deleted_files = counts.deleted;
+    result.errors.push_back(error.display());
+    result.changed_files = std::move(counts.changes);
+    result.changed_files_truncated = counts.changes_truncated;
+    result.scan_duration_ms = elapsed_ms(started);
+    return outcome;
+}
+
 Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& protected_path,
                                  const std::vector<FileEntry>* previous_manifest,
                                  std::vector<FileEntry>* shared, const DiagnosticSink& diagnostics) {
     const auto started = std::chrono::steady_clock::now();
 
+    ScanConfig walk_config = config;
+    walk_config.root_must_be_directory = previous_manifest && scanned_as_directory(*previous_manifest);
     WalkedList walked(previous_manifest, shared != nullptr);
     Result<void> walk = walk_entries(
-        config, protected_path.path, [&walked](FileEntry&& entry) { walked.add(std::move(entry)); },
+        walk_config, protected_path.path, [&walked](FileEntry&& entry) { walked.add(std::move(entry)); },
         diagnostics);
-    if (!walk) return fail(std::move(walk.error()));
+    if (!walk) {
+        if (previous_manifest && walk.error().kind() == AppError::Kind::PathNotFound)
+            return vanished_outcome(config, protected_path, *previous_manifest, walk.error(), started);
+        return fail(std::move(walk.error()));
+    }
 
     Comparison counts;
     std::optional<std::string> root;
@@ -228,7 +271,7 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
         root = merkle_root_of_entries(entries);
     }
 
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const uint64_t duration_ms = elapsed_ms(started);
 
     ScanOutcome outcome;
     ScanResult& result = outcome.result;
@@ -244,8 +287,7 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
     result.merkle_root = std::move(root);
     result.changed_files = std::move(counts.changes);
     result.changed_files_truncated = counts.changes_truncated;
-    result.scan_duration_ms =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    result.scan_duration_ms = duration_ms;
     outcome.entries = walked.take(shared, outcome.taken);
     return outcome;
 }

@@ -86,11 +86,17 @@ struct ScanOutcome {
     ScanResult result;
     std::vector<FileEntry> entries;  // the walk's list, in walk order, every status Unknown
     ManifestTakeover taken;          // nothing unless it came from rescan_protected_path
+    // The folder had a manifest and its root cannot be read any more (gone,
+    // moved, no longer a directory, no longer readable): the result counts its
+    // whole baseline deleted, with the walk's "Path not found: " text as its one
+    // error. There are no entries; the manifest is kept, not replaced.
+    bool root_gone = false;
 };
 
 // Only `id` and `path` of the protected directory are used. `previous_manifest`
 // null means there is none (every file is new); an empty one counts the same way.
-// Fails with the walk's error.
+// Fails with the walk's error, except that a root that cannot be read gives
+// the root_gone outcome when there is a previous manifest.
 Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                         const std::vector<FileEntry>* previous_manifest,
                                         const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
@@ -100,7 +106,7 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
 // at the same place, is moved over from the manifest instead of being kept twice,
 // so a rescan holds about one manifest rather than two. On success `manifest` is
 // left emptied and must be replaced, or restored with the outcome's
-// `taken.give_back`; on failure it is untouched.
+// `taken.give_back`; on failure and on a root_gone outcome it is untouched.
 Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                           std::vector<FileEntry>& manifest,
                                           const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);

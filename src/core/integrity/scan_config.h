@@ -1,6 +1,7 @@
 // The options of one directory walk. Every walk the program makes uses
 // ScanConfig::standard: files over 100 MiB are left out, links below the root
-// are not followed, and the exclusion patterns are the user's.
+// are not followed, and the exclusion patterns are the user's; the scans add
+// the program's own folders as directories left out.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/io/file_identity.h"
 
 namespace oh {
 
@@ -27,9 +30,19 @@ struct ScanConfig {
     // walking thread. The outcome is the same for every count.
     unsigned hash_threads = 0;
     size_t max_listed_changes = kMaxListedChanges;
+    // Left out as an excluded directory is, wherever they lie below the root (a
+    // root that is one of them walks empty): the program's data folder and key
+    // folder, whose files change with every scan.
+    std::vector<FileIdentity> left_out_directories;
+    // A root that is not a directory cannot be examined (PathNotFound): a
+    // folder that was scanned as one and is a file now is gone, not a new file.
+    bool root_must_be_directory = false;
 
     static ScanConfig standard(std::vector<std::string> exclude_patterns) {
-        return ScanConfig{kMaxScannedFileSize, std::move(exclude_patterns), false};
+        ScanConfig config;
+        config.max_file_size = kMaxScannedFileSize;
+        config.exclude_patterns = std::move(exclude_patterns);
+        return config;
     }
 };
 

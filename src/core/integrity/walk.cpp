@@ -15,6 +15,7 @@
 #include "core/integrity/entry_name.h"
 #include "core/integrity/exclusion.h"
 #include "core/integrity/ordered_pool.h"
+#include "core/io/file_at.h"
 #include "core/io/file_descriptor.h"
 #include "core/text/utf8.h"
 
@@ -23,21 +24,6 @@ namespace {
 
 DateTime modification_time(const struct stat& info) {
     return DateTime{static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<uint32_t>(info.st_mtim.tv_nsec)};
-}
-
-// The entry's metadata, following links; by name in its open directory where
-// there is one, which spares the system a walk along the whole path.
-int read_metadata(const WalkEntry& entry, struct stat& info) {
-    if (entry.directory_fd() >= 0) return fstatat(entry.directory_fd(), entry.name(), &info, 0);
-    return stat(entry.path.c_str(), &info);
-}
-
-// Opened for reading the way hash_file opens (following links, never waiting on
-// a FIFO), by name in the open directory where there is one.
-int open_entry(const WalkEntry& entry) {
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    if (entry.directory_fd() >= 0) return openat(entry.directory_fd(), entry.name(), kFlags);
-    return open(entry.path.c_str(), kFlags);
 }
 
 bool exceeds_size_limit(const ScanConfig& config, const struct stat& info) {
@@ -61,31 +47,29 @@ HashedFile failed(HashedFile::Outcome outcome, AppError error) {
     return result;
 }
 
-// The file is opened once and everything is read from that one descriptor, so
-// the size that is tested, the bytes that are hashed and the size and time that
-// are stored all belong to the same file.
+// The file is looked at first and opened only when it is a regular file within
+// the size limit (a FIFO or a device is never opened, a file over the limit
+// never read). Then everything is read from the one descriptor, so the size
+// that is tested, the bytes that are hashed and the size and time that are
+// stored all belong to the same file.
 HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
     using Outcome = HashedFile::Outcome;
-    const int fd = open_entry(entry);
-    if (fd < 0) {
-        AppError error = AppError::from_errno(errno);
-        // A file that cannot be opened is still left out quietly when it is over
-        // the limit, as it would be had its size been looked at first.
-        struct stat info {};
-        if (config.max_file_size && read_metadata(entry, info) == 0 && exceeds_size_limit(config, info))
-            return HashedFile{Outcome::TooLarge, {}, {}, {}};
-        return failed(Outcome::HashError, std::move(error));
-    }
-    FileDescriptor file(fd);
-    struct stat before {};
-    if (fstat(file.get(), &before) != 0) return failed(Outcome::HashError, AppError::from_errno(errno));
-    if (exceeds_size_limit(config, before)) return HashedFile{Outcome::TooLarge, {}, {}, {}};
-    Result<std::string> digest = hash_open_file(file.get(), before);
+    // A link to a file is listed under its own name with the file's content;
+    // any other name is refused if a link has taken its place since the listing.
+    const bool may_be_link =
+        entry.is_root() || entry.type == WalkEntry::Type::Symlink || config.follow_symlinks;
+    auto examined = examine_file_at(entry.directory_fd(), entry.name(),
+                                    may_be_link ? LinkRule::Follow : LinkRule::Refuse);
+    if (!examined) return failed(Outcome::HashError, std::move(examined.error()));
+    if (exceeds_size_limit(config, examined->info())) return HashedFile{Outcome::TooLarge, {}, {}, {}};
+    struct stat info {};
+    Result<FileDescriptor> file = examined->open(info);
+    if (!file) return failed(Outcome::HashError, std::move(file.error()));
+    if (exceeds_size_limit(config, info)) return HashedFile{Outcome::TooLarge, {}, {}, {}};
+    Result<std::string> digest = hash_open_file(file->get(), info);
     if (!digest) return failed(Outcome::HashError, std::move(digest.error()));
-    // The size and time stored are those the size test saw: a file is opened,
-    // examined once, read and closed, four calls in all.
     HashedFile result;
-    result.info = before;
+    result.info = info;
     result.hash = std::move(*digest);
     return result;
 }
@@ -94,7 +78,8 @@ HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
 struct WalkStep {
     std::string walk_error;
     std::optional<WalkEntry> entry;
-    std::string path_text;  // the entry's path as text
+    std::string path_text;      // the entry's path as text
+    std::string relative_text;  // the part below the root as text
     HashedFile hashed;
     FileEntry file;  // once hashed
 };
@@ -106,10 +91,7 @@ void hash_step(const ScanConfig& config, WalkStep& step) {
     if (step.hashed.outcome == HashedFile::Outcome::Hashed) {
         const struct stat& info = step.hashed.info;
         FileEntry& file = step.file;
-        file.relative_path =
-            entry.is_root()
-                ? std::string()
-                : utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
+        file.relative_path = std::move(step.relative_text);
         file.path = std::move(step.path_text);
         file.raw_path = reversible_name(entry.path);
         file.hash = std::move(step.hashed.hash);
@@ -150,6 +132,15 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     if (root.find('\0') != std::string::npos || stat(root.c_str(), &root_info) != 0) {
         return fail(AppError::path_not_found(root));
     }
+    // A folder that can no longer be opened and listed is as absent as a missing
+    // one: walking it empty would make "nothing there" look like a clean result.
+    FileDescriptor root_directory;
+    if (S_ISDIR(root_info.st_mode)) {
+        root_directory = FileDescriptor(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root_directory.is_open()) return fail(AppError::path_not_found(root));
+    } else if (config.root_must_be_directory) {
+        return fail(AppError::path_not_found(root));
+    }
 
     // Steps come back in walk order, so the list and the lines are those of a
     // walk that hashes each file in turn.
@@ -175,7 +166,13 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
         threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); },
         take);
 
-    DirectoryWalker walker(root, config.follow_symlinks);
+    // The root's text is its own; the walk adds a separator and the names below
+    // it. A root that is valid UTF-8 ends on a whole character, so an entry's
+    // path text is the root's followed by the text of the part below it.
+    const bool root_is_text = utf8::is_valid(root);
+    const std::string root_text_prefix = root.ends_with('/') ? root : root + '/';
+    DirectoryWalker walker(root, std::move(root_directory), config.follow_symlinks,
+                           config.left_out_directories, [&pool] { return pool.take_oldest(); });
     while (std::optional<WalkItem> item = walker.next()) {
         WalkStep step;
         if (!item->entry) {
@@ -183,14 +180,24 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
             pool.add(std::move(step), false);
             continue;
         }
-        std::string path_text = utf8::to_valid_lossy(item->entry->path);
-        if (should_exclude(config, path_text)) {
-            if (item->entry->type == WalkEntry::Type::Directory) walker.skip_directory();
+        const WalkEntry& entry = *item->entry;
+        std::string relative_text =
+            utf8::to_valid_lossy(std::string_view(entry.path).substr(entry.relative_offset));
+        // Patterns test the part below the folder: where the folder itself lies
+        // (below a ".git" or a "node_modules") never leaves its files out.
+        if (should_exclude(config, relative_text)) {
+            if (entry.type == WalkEntry::Type::Directory) walker.skip_directory();
             continue;
         }
-        if (item->entry->type == WalkEntry::Type::Directory) continue;
+        if (entry.type == WalkEntry::Type::Directory) continue;
+        if (entry.is_root())
+            step.path_text = utf8::to_valid_lossy(entry.path);
+        else if (root_is_text)
+            step.path_text = root_text_prefix + relative_text;
+        else
+            step.path_text = utf8::to_valid_lossy(entry.path);
+        step.relative_text = std::move(relative_text);
         step.entry = std::move(item->entry);
-        step.path_text = std::move(path_text);
         pool.add(std::move(step), true);
     }
     pool.finish();

@@ -1,16 +1,24 @@
 // The walk of one protected directory (or of a single file): one FileEntry per
 // file, in walk order, with its SHA-256 digest, size and last-write time.
 // Excluded entries are left out (an excluded directory is not entered), as are
-// files over the size limit, and files that cannot be hashed (with a
-// "Hash error for " line). Directories that cannot be listed give a
-// "Walk error: " line and the walk goes on. Paths are joined with "/".
+// the config's left-out directories, files over the size limit, and files that
+// cannot be hashed (with a "Hash error for " line). Directories that cannot be
+// listed give a "Walk error: " line and the walk goes on. Paths are joined with
+// "/". Exclusion patterns are tested against the part of each path below the
+// root (the entry's relative path), never against where the root itself lies.
+//
+// Everything is reached by name from open directories (directory_walker.h):
+// no depth or path length hides a file, and no link is entered, not even one
+// swapped in for a directory during the walk. A file is looked at before it is
+// opened and opened only when it is a regular file (file_at.h): a FIFO or a
+// device is never opened. It is opened once, and its content, size and time
+// all come from that one descriptor.
 //
 // Files are hashed on ScanConfig::hash_threads threads while the walk goes on;
-// the list and the lines come out in walk order whatever the count. A file is
-// opened once, and its size test, content, size and time all come from that
-// one descriptor.
+// the list and the lines come out in walk order whatever the count.
 //
-// Fails with PathNotFound (the root text) when the root cannot be examined.
+// Fails with PathNotFound (the root text) when the root cannot be examined, is
+// a directory that cannot be opened, or (root_must_be_directory) is no directory.
 #pragma once
 
 #include <functional>

@@ -139,7 +139,9 @@ TEST(ChainWatch, AFindingStaysForTheRunAndIsRecordedOnce) {
 TEST(ChainWatch, FindingsReadAsTheVerificationsMessages) {
     const KnownEvent event{"00000000-0000-4000-8000-000000000007", 7, std::string(64, 'b')};
     EXPECT_EQ((ChainFinding{ChainFinding::Kind::Cut, event, 2}.message()),
-              "Events after #7 written in this session are missing");
+              "2 events up to #7 written in this session are missing");
+    EXPECT_EQ((ChainFinding{ChainFinding::Kind::Cut, event, 1}.message()),
+              "1 event up to #7 written in this session is missing");
     EXPECT_EQ((ChainFinding{ChainFinding::Kind::Changed, event, 0}.message()),
               "Event 00000000-0000-4000-8000-000000000007 (seq 7) written in this session was changed");
 }

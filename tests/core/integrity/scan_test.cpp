@@ -1,10 +1,14 @@
 #include "core/integrity/scan.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <tuple>
 
 #include "core/crypto/digest.h"
 #include "core/integrity/merkle.h"
@@ -190,17 +194,134 @@ TEST(Rescan, AnswersAsAScanAgainstTheSameManifest) {
     }
 }
 
-TEST(Rescan, AFailedWalkLeavesTheManifestAlone) {
-    TempTree tree;
-    tree.write("a.txt", "alpha");
-    std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), tree.root());
-    const std::vector<FileEntry> before = manifest;
-    std::filesystem::remove_all(tree.root());
-    EXPECT_FALSE(
-        rescan_protected_path(ScanConfig::standard({}), protected_path(tree.root()), manifest).has_value());
-    EXPECT_EQ(manifest, before);
+// Ways a scanned folder ("folder", holding a.txt and sub/b.txt) stops being a
+// readable folder, and comes back unchanged.
+struct VanishCase {
+    std::string name;
+    std::function<void(const TempTree&)> vanish;
+    std::function<void(const TempTree&)> restore;
+    bool needs_permissions = false;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
+void fill_folder(const TempTree& tree) {
+    tree.write("folder/a.txt", "alpha");
+    tree.write("folder/sub/b.txt", "beta");
+}
+
+void move(const TempTree& tree, const std::string& from, const std::string& to) {
+    std::filesystem::rename(tree.path(from), tree.path(to));
+}
+
+const VanishCase kVanishCases[] = {
+    {"deleted", [](const TempTree& tree) { std::filesystem::remove_all(tree.path("folder")); }, fill_folder},
+    {"moved_away", [](const TempTree& tree) { move(tree, "folder", "away"); },
+     [](const TempTree& tree) { move(tree, "away", "folder"); }},
+    {"replaced_by_a_file",
+     [](const TempTree& tree) {
+         move(tree, "folder", "away");
+         tree.write("folder", "a file now");
+     },
+     [](const TempTree& tree) {
+         std::filesystem::remove(tree.path("folder"));
+         move(tree, "away", "folder");
+     }},
+    {"no_longer_readable", [](const TempTree& tree) { chmod(tree.path("folder").c_str(), 0); },
+     [](const TempTree& tree) { chmod(tree.path("folder").c_str(), 0755); }, true},
+};
+
+class VanishedRoot : public ::testing::TestWithParam<VanishCase> {};
+
+// Every file of the baseline is gone; the baseline itself stays untouched, so
+// the folder verifies again once it is back.
+TEST_P(VanishedRoot, CountsTheWholeBaselineDeletedAndKeepsIt) {
+    const VanishCase& c = GetParam();
+    if (c.needs_permissions && geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempTree tree;
+    const std::string folder = tree.path("folder");
+    fill_folder(tree);
+    std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), folder);
+    const std::vector<FileEntry> before = manifest;
+    c.vanish(tree);
+
+    for (bool rescan : {false, true}) {
+        std::vector<std::string> lines;
+        const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+        auto outcome =
+            rescan
+                ? rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest, collect)
+                : scan_protected_path(ScanConfig::standard({}), protected_path(folder), &manifest, collect);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        EXPECT_TRUE(outcome->root_gone);
+        ScanResult& result = outcome->result;
+        result.scan_duration_ms = 0;
+        ScanResult expected{"id-1",       folder, IntegrityStatus::Compromised,  0,  0,    0, 0, 2,
+                            std::nullopt, 0,      {"Path not found: " + folder}, {}, false};
+        for (const FileEntry& entry : before)
+            expected.changed_files.push_back(
+                {entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
+        EXPECT_EQ(result, expected);
+        EXPECT_TRUE(outcome->entries.empty());
+        EXPECT_EQ(manifest, before);
+        EXPECT_TRUE(lines.empty());
+    }
+
+    c.restore(tree);
+    auto back = rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_FALSE(back->root_gone);
+    EXPECT_EQ(back->result.status, IntegrityStatus::Verified);
+    EXPECT_EQ(back->result.verified_files, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VanishedRoot, ::testing::ValuesIn(kVanishCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Scan, VanishedRootCutsItsListAtTheCap) {
+    TempTree tree;
+    const std::string folder = tree.make_directory("folder");
+    for (int i = 0; i < 5; ++i) tree.write("folder/f" + std::to_string(i), "x");
+    std::vector<FileEntry> manifest = *walk_files(ScanConfig::standard({}), folder);
+    std::filesystem::remove_all(folder);
+    ScanConfig config = ScanConfig::standard({});
+    config.max_listed_changes = 3;
+    auto outcome = scan_protected_path(config, protected_path(folder), &manifest);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->result.deleted_files, 5u);
+    EXPECT_EQ(outcome->result.changed_files.size(), 3u);
+    EXPECT_TRUE(outcome->result.changed_files_truncated);
+}
+
+// A single file protected on its own that is gone; and a folder scanned while
+// empty, which has no file to lose but is gone all the same.
+TEST(Scan, VanishedFileRootAndEmptyFolderAreGoneToo) {
+    TempTree tree;
+    const std::string file = tree.write("single.txt", "s");
+    std::vector<FileEntry> file_manifest = *walk_files(ScanConfig::standard({}), file);
+    const std::string empty = tree.make_directory("empty");
+    std::vector<FileEntry> empty_manifest;
+    std::filesystem::remove(file);
+    std::filesystem::remove(empty);
+    for (auto& [root, manifest, deleted] :
+         {std::tuple{file, &file_manifest, 1u}, std::tuple{empty, &empty_manifest, 0u}}) {
+        auto outcome = scan_protected_path(ScanConfig::standard({}), protected_path(root), manifest);
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_TRUE(outcome->root_gone) << root;
+        EXPECT_EQ(outcome->result.status, IntegrityStatus::Compromised);
+        EXPECT_EQ(outcome->result.deleted_files, deleted);
+        EXPECT_EQ(outcome->result.errors, std::vector<std::string>{"Path not found: " + root});
+    }
+    // A file protected on its own stays a file: a file at its place is scanned.
+    tree.write("single.txt", "s");
+    auto again = scan_protected_path(ScanConfig::standard({}), protected_path(file), &file_manifest);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->result.status, IntegrityStatus::Verified);
+}
+
+// A folder never scanned has no baseline to lose: its walk's failure is the answer.
 TEST(Scan, WalkFailureIsAnsweredUnchanged) {
     TempTree tree;
     const std::string missing = tree.path("gone");

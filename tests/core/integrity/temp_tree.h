@@ -2,6 +2,8 @@
 // files. Its name holds nothing that the default exclusion patterns match.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace oh::testing {
 
@@ -21,13 +24,14 @@ public:
         root_ = pattern;
     }
     ~TempTree() {
-        // Tests take permissions away; give them back so everything can go.
-        std::error_code ignored;
-        for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0700);
+        // By name from open directories: some trees are deeper than any path
+        // the system takes whole.
+        const int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root >= 0) {
+            remove_contents(root);
+            close(root);
         }
-        std::filesystem::remove_all(root_, ignored);
+        rmdir(root_.c_str());
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -52,6 +56,33 @@ public:
     }
 
 private:
+    // Tests take permissions away; they are given back so everything can go.
+    static void remove_contents(int directory) {
+        std::vector<std::string> names;
+        if (DIR* listing = fdopendir(dup(directory))) {
+            while (const dirent* entry = readdir(listing)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            closedir(listing);
+        }
+        for (const std::string& name : names) {
+            struct stat info {};
+            if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+                fchmodat(directory, name.c_str(), 0700, 0);
+                const int below =
+                    openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (below >= 0) {
+                    remove_contents(below);
+                    close(below);
+                }
+                unlinkat(directory, name.c_str(), AT_REMOVEDIR);
+            } else {
+                unlinkat(directory, name.c_str(), 0);
+            }
+        }
+    }
+
     std::string root_;
 };
 

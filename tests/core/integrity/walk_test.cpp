@@ -119,15 +119,44 @@ TEST(Walk, DefaultPatternsLeaveOutAndPrune) {
 TEST(Walk, PatternsThatMatchEveryPathGiveAnEmptyWalk) {
     TempTree tree;
     tree.write("a.txt", "x");
-    std::string excluded_root = tree.make_directory("node_modules/project");
-    tree.write("node_modules/project/b.txt", "x");
-    for (const auto& [root, patterns] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {excluded_root, kDefaultPatterns}, {tree.root(), {""}}, {tree.root(), {"*"}}}) {
-        Walk w = walk(root, patterns);
+    tree.write("sub/b.txt", "x");
+    for (const std::vector<std::string>& patterns : {std::vector<std::string>{""}, {"*"}}) {
+        Walk w = walk(tree.root(), patterns);
         ASSERT_TRUE(w.entries.has_value());
-        EXPECT_TRUE(w.entries->empty()) << root;
+        EXPECT_TRUE(w.entries->empty()) << patterns[0];
         EXPECT_TRUE(w.lines.empty());
     }
+}
+
+// Where a folder lies never leaves its files out: the patterns see only the
+// part of each path below the folder, and there they work as ever.
+TEST(Walk, PatternsTestOnlyThePathBelowTheFolder) {
+    for (const std::string folder :
+         {"site.github.io", "node_modules/project", "backup.bak", "logs.log", "src/__pycache__/copy"}) {
+        TempTree tree;
+        const std::string root = tree.make_directory(folder);
+        tree.write(folder + "/a.txt", "a");
+        tree.write(folder + "/sub/b.txt", "b");
+        tree.write(folder + "/.github/workflows/ci.yml", "left out");
+        tree.write(folder + "/old_node_modules_copy/x.js", "left out");
+        tree.write(folder + "/sub/trace.log", "left out");
+        for (const std::string& given : {root, root + "/"}) {
+            Walk w = walk(given);
+            ASSERT_TRUE(w.entries.has_value()) << given;
+            EXPECT_EQ(relative_paths(*w.entries), (std::set<std::string>{"a.txt", "sub/b.txt"})) << given;
+            EXPECT_TRUE(w.lines.empty());
+        }
+    }
+}
+
+// A single file protected on its own is not left out by its own name either.
+TEST(Walk, RootFileIsNotLeftOutByItsOwnName) {
+    TempTree tree;
+    const std::string file = tree.write("notes.log", "n");
+    Walk w = walk(file);
+    ASSERT_TRUE(w.entries.has_value());
+    ASSERT_EQ(w.entries->size(), 1u);
+    EXPECT_EQ((*w.entries)[0].path, file);
 }
 
 TEST(Walk, SizeLimitIsStrict) {
@@ -179,6 +208,65 @@ TEST(Walk, RootThatCannotBeExaminedIsNotFound) {
     }
     EXPECT_EQ(walk(tree.path("missing")).entries.error().display(),
               "Path not found: " + tree.path("missing"));
+}
+
+// A folder that can no longer be listed is as absent as a missing one.
+TEST(Walk, RootThatCannotBeListedIsNotFound) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    TempTree tree;
+    const std::string root = tree.make_directory("locked");
+    tree.write("locked/a.txt", "a");
+    ASSERT_EQ(chmod(root.c_str(), 0), 0);
+    Walk w = walk(root);
+    ASSERT_FALSE(w.entries.has_value());
+    EXPECT_EQ(w.entries.error(), AppError::path_not_found(root));
+    EXPECT_TRUE(w.lines.empty());
+}
+
+TEST(Walk, RootThatMustBeADirectoryIsNotFoundAsAFile) {
+    TempTree tree;
+    const std::string file = tree.write("was_a_folder", "now a file");
+    ScanConfig config = ScanConfig::standard({});
+    config.root_must_be_directory = true;
+    auto entries = walk_files(config, file);
+    ASSERT_FALSE(entries.has_value());
+    EXPECT_EQ(entries.error(), AppError::path_not_found(file));
+    tree.write("folder/a.txt", "a");
+    EXPECT_EQ(walk_files(config, tree.path("folder"))->size(), 1u);
+}
+
+// Directories left out are told by device and inode: wherever they lie and
+// however they are reached, and a copy of one (same names, other inodes) is
+// walked as any folder.
+TEST(Walk, LeftOutDirectoriesAreNeverEntered) {
+    TempTree tree;
+    tree.write("root/a.txt", "a");
+    tree.write("root/deep/own/state.json", "changes at every scan");
+    tree.write("root/deep/own/inner/more.json", "m");
+    tree.write("root/copy/own/state.json", "a copy is walked");
+    ASSERT_EQ(symlink(tree.path("root/deep/own").c_str(), tree.path("root/link_to_own").c_str()), 0);
+    struct stat own {};
+    ASSERT_EQ(stat(tree.path("root/deep/own").c_str(), &own), 0);
+    ScanConfig config = ScanConfig::standard({});
+    config.left_out_directories = {FileIdentity::of(own)};
+    std::vector<std::string> lines;
+    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+
+    for (const std::string& root : {tree.path("root"), tree.path("root/deep/..")}) {
+        lines.clear();
+        auto entries = walk_files(config, root, collect);
+        ASSERT_TRUE(entries.has_value());
+        EXPECT_EQ(relative_paths(*entries), (std::set<std::string>{"a.txt", "copy/own/state.json"})) << root;
+        // The link is an entry of its own, never entered, as any link to a folder.
+        EXPECT_EQ(lines.size(), 1u);
+    }
+    // A root that is itself left out, by its path or through a link, walks empty.
+    for (const std::string& root : {tree.path("root/deep/own"), tree.path("root/link_to_own")}) {
+        lines.clear();
+        auto entries = walk_files(config, root, collect);
+        ASSERT_TRUE(entries.has_value());
+        EXPECT_TRUE(entries->empty()) << root;
+    }
 }
 
 TEST(Walk, LinksBelowTheRootAreNotFollowed) {
@@ -239,11 +327,11 @@ TEST(Walk, RootThatIsALinkIsWalkedThroughButCountsAsALink) {
     EXPECT_EQ(w.lines, (std::vector<std::string>{"Hash error for " + link +
                                                  ": IO error: Is a directory (os error 21)"}));
 
-    // A pattern matching the root's own text prunes nothing below it.
+    // A pattern matching the root's own text leaves nothing out.
     Walk excluded = walk(link, {"*lnk"});
     ASSERT_TRUE(excluded.entries.has_value());
     EXPECT_EQ(relative_paths(*excluded.entries), (std::set<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_TRUE(excluded.lines.empty());
+    EXPECT_EQ(excluded.lines, w.lines);
 }
 
 TEST(Walk, SpecialFilesAreRefusedWithoutBlocking) {
