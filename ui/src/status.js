@@ -75,17 +75,16 @@ export function vanishedInResult(result) {
 // After a restart only the record and the event chain remain. A vanished
 // folder keeps its baseline's file count on its record, and its alert counts
 // every one of those files deleted and nothing else; a folder that was merely
-// emptied records a count of 0. So the newest alert for the folder, written at
-// or after its last scan, tells a vanished folder apart without a new scan.
+// emptied records a count of 0. A compromised record's last scan wrote the
+// newest alert for the folder (a scan that finds a folder compromised writes
+// its alert before its record), so that alert tells a vanished folder apart
+// without a new scan. `events` are the loaded summaries, newest first.
 function vanishedByAlert(record, events) {
   const count = Number(record?.file_count) || 0;
   if (record?.status !== 'compromised' || count === 0 || !Array.isArray(events)) return null;
   const alert = events.find((e) => e?.event_type === 'securityalert' && e.data && e.data.path === record.path);
   const data = alert?.data;
   if (!data || data.baseline !== undefined || data.chain !== undefined) return null;
-  const scannedAt = timeOf(record.last_scan);
-  const alertAt = timeOf(alert.timestamp);
-  if (scannedAt === null || alertAt === null || alertAt < scannedAt) return null;
   const total = data.changed_files_total ?? null;
   const onlyDeleted = Number(data.deleted_files) === count && Number(data.modified_files) === 0
     && (total === null ? false : Number(total) === count);
