@@ -231,7 +231,7 @@ export class DashboardView {
     return `
       <div class="card p-6 border ${entry.bgClass}" data-integrity-card>
         <div class="flex items-center gap-4">
-          ${icon(entry.icon, `w-8 h-8 ${entry.iconClass}`)}
+          ${icon(entry.icon, `w-8 h-8 flex-shrink-0 ${entry.iconClass}`)}
           <div class="min-w-0">
             <p class="font-semibold">${entry.title}</p>
             <p class="text-sm text-ostrivan-text-secondary break-words">${escapeHtml(entry.description)}</p>

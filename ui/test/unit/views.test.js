@@ -86,7 +86,7 @@ test('status texts of the sidebar, dashboard and integrity view', () => {
   }
 });
 
-test('the integrity scan button is disabled only while scanning', () => {
+test('the scan buttons are disabled only while a scan runs', () => {
   for (const status of ['verified', 'compromised', 'scanning', 'unknown']) {
     const html = new IntegrityCheckView(storeWith({ integrityStatus: status })).render();
     const button = html.match(/<button class="btn btn-primary[^>]*>/)[0];
@@ -96,7 +96,15 @@ test('the integrity scan button is disabled only while scanning', () => {
   }
   // The dashboard's loader keeps the classes it was given first, so it does not spin there.
   const dash = new DashboardView(storeWith({ integrityStatus: 'scanning' })).render();
-  assert.ok(dash.includes('<svg class="w-8 h-8 text-ostrivan-info" xmlns'));
+  assert.ok(dash.includes('<svg class="w-8 h-8 flex-shrink-0 text-ostrivan-info" xmlns'));
+  // One folder's scan disables the full scan as well, wherever it is offered.
+  const one = { protectedPaths: [{ id: 'a', path: '/a', status: 'verified', last_scan: '2026-01-01T00:00:00Z' }], scanningPathIds: ['a'] };
+  const integrity = new IntegrityCheckView(storeWith(one)).render();
+  assert.match(integrity.match(/<button class="btn btn-primary[^>]*>/)[0], /disabled/);
+  assert.ok(integrity.includes('>Scan in Progress</h2>'));
+  const buttons = [...new DashboardView(storeWith(one)).render().matchAll(/<button [^>]*data-action="scan"[^>]*>/g)].map((m) => m[0]);
+  assert.equal(buttons.length, 2);
+  assert.ok(buttons.every((b) => b.includes(' disabled')), JSON.stringify(buttons));
 });
 
 test('before any scan and with no directories', () => {
