@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command_host_process.h"
 #include "core/integrity/scan_config.h"
 #include "core/integrity/walk.h"
 #include "core/records.h"
@@ -42,9 +43,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Host;
+using bench::seconds_since;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -110,74 +110,6 @@ Run run_shell(const std::string& command) {
 bool installed(const char* program) {
     return run_shell(std::string("command -v ") + program + " > /dev/null").ok;
 }
-
-// ---- command_host --------------------------------------------------------------
-
-class Host {
-public:
-    Host(const fs::path& program, const fs::path& home) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 2);
-            close(in[1]);
-            close(out[0]);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-            setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-    }
-    ~Host() {
-        if (to_) std::fclose(to_);
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-
-    std::optional<json> call(const std::string& command, const json& args, double* seconds = nullptr) {
-        const json request = {{"id", ++id_}, {"cmd", command}, {"args", args}};
-        const auto start = Clock::now();
-        std::fprintf(to_, "%s\n", request.dump().c_str());
-        std::fflush(to_);
-        char* buffer = nullptr;
-        size_t capacity = 0;
-        const ssize_t length = getline(&buffer, &capacity, from_);
-        std::string line(buffer != nullptr && length > 0 ? buffer : "",
-                         length > 0 ? static_cast<size_t>(length) : 0);
-        std::free(buffer);
-        // Until the whole reply has arrived; reading it here is not the program's time.
-        if (seconds) *seconds = seconds_since(start);
-        json reply = json::parse(line, nullptr, false);
-        if (reply.is_discarded() || !reply.value("ok", false)) {
-            std::printf("  %s failed: %s\n", command.c_str(), line.substr(0, 200).c_str());
-            return std::nullopt;
-        }
-        return reply["value"];
-    }
-
-    long peak_kib() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-        return 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-    int id_ = 0;
-};
 
 // ---- the floor -------------------------------------------------------------------
 

@@ -1,15 +1,37 @@
 // add_protected_path, remove_protected_path and select_directory. Each change
 // is made, saved and then recorded in the event chain under one exclusive hold;
 // a chain failure is answered although the change stands.
+#include <cstdlib>
+#include <memory>
+
 #include "commands/args.h"
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/event_recording.h"
+#include "commands/own_folders.h"
 #include "commands/path_record.h"
 #include "core/json/writer.h"
 #include "core/text/utf8.h"
 
 namespace oh {
+
+namespace {
+
+// The program's own folders change with every scan and every event: protected,
+// they would read compromised from the program's own writes, or verified with
+// nothing in them, for ever. A path that can't be resolved is left to the add,
+// which reports it as not found.
+std::optional<AppError> own_folder_refusal(const std::string& path, const AppState& state) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    const std::vector<OwnFolder> folders = own_folders(state);
+    const OwnFolder* folder = own_folder_holding(resolved.get(), folders);
+    if (!folder) return std::nullopt;
+    return AppError::invalid_operation("The program's " + std::string(folder->description) +
+                                       " and what it holds cannot be protected: " + folder->path.string());
+}
+
+}  // namespace
 
 CommandReply add_protected_path_command(const CommandArgs& args, CommandContext& context) {
     auto path = read_text_arg(args, "add_protected_path", "path");
@@ -21,6 +43,7 @@ CommandReply add_protected_path_command(const CommandArgs& args, CommandContext&
     {
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
+        if (auto refusal = own_folder_refusal(*path, state)) return error_reply(*refusal);
         auto entry = state.add_protected_path(*path, context.ports.clock);
         if (!entry) return error_reply(entry.error());
         added = PathRecord::of(*entry, state);

@@ -8,6 +8,7 @@
 #include "commands/commands.h"
 #include "commands/integrity_report.h"
 #include "commands/report_target.h"
+#include "commands/watched_chain.h"
 #include "core/io/regular_file.h"
 
 namespace oh {
@@ -37,8 +38,12 @@ CommandReply export_report_command(const CommandArgs& args, CommandContext& cont
     SharedState& shared = shared_state(context);
     {
         SharedGuard guard(shared.lock);
-        const IntegrityReport report =
-            IntegrityReport::of(shared.state, event_chain_valid(shared), context.ports.clock.now());
+        // Loaded to be checked against what the run knows of it, as every
+        // reader of the chain is: a cut made since the last verification shows.
+        // A chain that can't be read can't be vouched for either.
+        const bool chain_loaded = WatchedChain::load(shared.state, shared.chain_watch).has_value();
+        const IntegrityReport report = IntegrityReport::of(
+            shared.state, chain_loaded && event_chain_valid(shared), context.ports.clock.now());
         const std::string default_name = default_report_file_name(context.ports.clock.now(), json);
         auto chosen = context.ports.dialogs.save_file("Save Integrity Report", default_name);
         if (!chosen) return CommandReply::success("null");

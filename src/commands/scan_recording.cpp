@@ -1,6 +1,6 @@
 #include "commands/scan_recording.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +24,35 @@ Result<void> record_gone_directory(AppState& state, const ProtectedPath& directo
                                     IntegrityStatus::Compromised, clock);
 }
 
+// A folder that was scanned, then lost its manifest and its root together: the
+// record's count is all that is left of its baseline, and every one of those
+// files is gone. No file can be named.
+ScanOutcome gone_without_baseline(const ProtectedPath& directory, const AppError& error) {
+    ScanOutcome outcome;
+    ScanResult& result = outcome.result;
+    result.path_id = directory.id;
+    result.path = directory.path;
+    result.status = IntegrityStatus::Compromised;
+    result.deleted_files = directory.file_count;
+    result.errors.push_back(error.display());
+    result.baseline = BaselineState::Missing;
+    result.root_gone = true;
+    return outcome;
+}
+
+std::string_view alert_reason(const ScanResult& result) {
+    if (result.root_gone) return "not_found";
+    switch (result.baseline) {
+        case BaselineState::Missing:
+            return "baseline_missing";
+        case BaselineState::Altered:
+            return "baseline_altered";
+        case BaselineState::Intact:
+            break;
+    }
+    return "changed";
+}
+
 }  // namespace
 
 ScanConfig scan_config_for(const AppState& state) {
@@ -38,11 +67,15 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
     auto found = state.manifests.find(directory.id);
     const bool has_manifest = found != state.manifests.end();
     const BaselineState baseline = check_baseline(directory, has_manifest ? &found->second : nullptr);
+    ScanConfig folder_config = config;
+    folder_config.list_new_files = directory.last_scan.has_value();
     // A missing baseline compares nothing (every file is new) and an altered
     // one is compared all the same, so real changes are still counted; either
     // way the folder's integrity can't be vouched for.
-    Result<ScanOutcome> outcome = has_manifest ? rescan_protected_path(config, directory, found->second)
-                                               : scan_protected_path(config, directory, nullptr);
+    Result<ScanOutcome> outcome = has_manifest ? rescan_protected_path(folder_config, directory, found->second)
+                                               : scan_protected_path(folder_config, directory, nullptr);
+    if (!outcome && baseline == BaselineState::Missing && outcome.error().kind() == AppError::Kind::PathNotFound)
+        return gone_without_baseline(directory, outcome.error());
     if (outcome && baseline != BaselineState::Intact) {
         outcome->result.baseline = baseline;
         outcome->result.status = IntegrityStatus::Compromised;
@@ -52,7 +85,7 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
 
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock) {
-    if (outcome.root_gone) return record_gone_directory(state, directory, outcome.result, raise_alert, clock);
+    if (outcome.result.root_gone) return record_gone_directory(state, directory, outcome.result, raise_alert, clock);
     const std::string& id = directory.id;
     const ScanResult& result = outcome.result;
     auto found = state.manifests.find(id);
@@ -122,9 +155,7 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
 
 nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result) {
     nlohmann::json changed = nlohmann::json::array();
-    const size_t listed = std::min(result.changed_files.size(), kMaxAlertedChanges);
-    for (size_t i = 0; i < listed; ++i) {
-        const FileChange& change = result.changed_files[i];
+    for (const FileChange& change : result.alerted_changes) {
         const auto hash = [](const std::optional<std::string>& value) {
             return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
         };
@@ -135,13 +166,15 @@ nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanRes
             {"previous_hash", hash(change.previous_hash)},
         });
     }
+    const uint64_t total = result.modified_files + result.new_files + result.deleted_files;
     nlohmann::json data = {
         {"changed_files", std::move(changed)},
-        {"changed_files_total", result.modified_files + result.new_files + result.deleted_files},
-        {"changed_files_truncated", result.changed_files_truncated || listed < result.changed_files.size()},
+        {"changed_files_total", total},
+        {"changed_files_truncated", result.alerted_changes.size() < total},
         {"deleted_files", result.deleted_files},
         {"modified_files", result.modified_files},
         {"path", directory.path},
+        {"reason", alert_reason(result)},
     };
     if (result.baseline != BaselineState::Intact) data["baseline"] = json_name(result.baseline);
     return data;

@@ -36,26 +36,27 @@ ScanConfig scan_config_for(const AppState& state);
 // Scans the directory against its manifest in the state, taking over the
 // entries that did not change. A directory scanned before whose manifest is
 // missing, or no longer has the count and root its record holds, is
-// compromised, and its result says which (`baseline`).
+// compromised, and its result says which (`baseline`); when its root is gone
+// too, the result counts the record's file_count deleted. A first scan lists
+// no new file: it records the baseline, and `new_files` says how big it is.
 Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, const ProtectedPath& directory);
 
 // `outcome` comes from scan_directory for the same directory, with nothing
 // changed in the state between the two. A folder whose root is gone is alerted
-// and recorded compromised, its manifest, file count and merkle root kept.
+// and recorded compromised, its manifest (if any), file count and merkle root kept.
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock);
 
-// An alert lists at most this many changed files; its counts stay exact.
-inline constexpr size_t kMaxAlertedChanges = 1000;
-
 // The data of a compromised directory's security_alert, keys in byte order:
 // "baseline" ("missing" or "altered", only when it was not intact),
-// "changed_files" (the result's first kMaxAlertedChanges changes, each
-// {"change", "current_hash", "path", "previous_hash"}, hashes null where a
-// side has none), "changed_files_total" (modified + new + deleted),
-// "changed_files_truncated" (the list is not all of them), "deleted_files",
-// "modified_files" and "path". With the files named, the alert still says what
-// it was about once the baseline has moved on.
+// "changed_files" (the result's alerted changes: at most kMaxAlertedChanges,
+// deleted, then modified, then new, each {"change", "current_hash", "path",
+// "previous_hash"}, hashes null where a side has none), "changed_files_total"
+// (modified + new + deleted), "changed_files_truncated" (the list is not all
+// of them), "deleted_files", "modified_files", "path" and "reason", why the
+// folder is compromised: "not_found" (its root is gone), "baseline_missing",
+// "baseline_altered" or "changed". With the files named, the alert still says
+// what it was about once the baseline has moved on.
 nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result);
 
 // The security_alert of a compromised directory, appended to `chain`.

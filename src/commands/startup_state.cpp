@@ -40,17 +40,23 @@ uint64_t scanned_folders(const AppState& state) {
 }
 
 // The start event, the only event written outside a command. A chain file that
-// is gone although folders were scanned lost the record of those scans (the
-// program never deletes it): the start says so, right after its own event.
+// is gone or empty although folders were scanned lost the record of those
+// scans (the program never deletes it, and every scan leaves events in it): the
+// start says so, right after its own event. A history limit of 0 keeps no
+// event by design, so there an empty chain is no finding.
 void record_start(SharedState& shared, Clock& clock) {
     auto chain = WatchedChain::load(shared.state, shared.chain_watch);
     if (!chain) return;
+    const bool missing = !chain->chain().found_on_disk();
+    const bool emptied = !missing && chain->chain().events().empty() && chain->chain().max_events() > 0;
     auto started = chain->append(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
                                  nlohmann::json{{"version", "1.0.0"}}, clock);
     const uint64_t scanned = scanned_folders(shared.state);
-    if (!started || chain->chain().found_on_disk() || scanned == 0) return;
-    (void)chain->append(EventType::SecurityAlert, Severity::Critical, "Event chain was missing at start",
-                        nlohmann::json{{"chain", "missing"}, {"scanned_folders", scanned}}, clock);
+    if (!started || !(missing || emptied) || scanned == 0) return;
+    (void)chain->append(EventType::SecurityAlert, Severity::Critical,
+                        missing ? "Event chain was missing at start" : "Event chain was empty at start",
+                        nlohmann::json{{"chain", missing ? "missing" : "empty"}, {"scanned_folders", scanned}},
+                        clock);
 }
 
 std::unexpected<int> report_failed_load(std::ostream& diagnostics, const std::string& error_text) {

@@ -71,7 +71,8 @@ TEST_F(ScanTest, ModifiedFileCompromisesItsDirectoryAndRaisesOneAlert) {
                                           {"changed_files_truncated", false},
                                           {"deleted_files", 0},
                                           {"modified_files", 1},
-                                          {"path", dirty.string()}}));
+                                          {"path", dirty.string()},
+                                          {"reason", "changed"}}));
     const ChainEvent& completed = events[6];
     EXPECT_EQ(completed.severity, Severity::Warning);
     EXPECT_EQ(completed.message, "Scan completed: 2 paths, 3 total files");
@@ -241,12 +242,15 @@ TEST_F(ScanTest, ScanPathRaisesOnlyTheAlertOfACompromisedFolder) {
     const ChainEvent alert = chain_events().back();
     EXPECT_EQ(alert.severity, Severity::Critical);
     EXPECT_EQ(alert.message, "Integrity violation detected in: " + dir.string());
-    EXPECT_EQ(alert.data, (nlohmann::json{{"changed_files", result["changed_files"]},
+    // The alert names the deleted file first.
+    const nlohmann::json listed = {result["changed_files"][1], result["changed_files"][0]};
+    EXPECT_EQ(alert.data, (nlohmann::json{{"changed_files", listed},
                                           {"changed_files_total", 2},
                                           {"changed_files_truncated", false},
                                           {"deleted_files", 1},
                                           {"modified_files", 1},
-                                          {"path", dir.string()}}));
+                                          {"path", dir.string()},
+                                          {"reason", "changed"}}));
     EXPECT_TRUE(alert.signature.has_value());
 }
 

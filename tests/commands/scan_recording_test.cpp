@@ -159,19 +159,20 @@ TEST_F(ScanRecordingTest, AnAlertNamesItsChangedFilesAlsoAfterARestart) {
     ASSERT_TRUE(alert);
     const nlohmann::json expected = {
         {"changed_files",
-         {{{"change", "modified"},
-           {"current_hash", sha256_hex("ALPHA")},
-           {"path", "a.txt"},
-           {"previous_hash", sha256_hex("alpha")}},
-          {{"change", "deleted"},
+         {{{"change", "deleted"},
            {"current_hash", nullptr},
            {"path", "b.txt"},
-           {"previous_hash", sha256_hex("beta")}}}},
+           {"previous_hash", sha256_hex("beta")}},
+          {{"change", "modified"},
+           {"current_hash", sha256_hex("ALPHA")},
+           {"path", "a.txt"},
+           {"previous_hash", sha256_hex("alpha")}}}},
         {"changed_files_total", 2},
         {"changed_files_truncated", false},
         {"deleted_files", 1},
         {"modified_files", 1},
         {"path", dir.string()},
+        {"reason", "changed"},
     };
     EXPECT_EQ(alert->data, expected);
     // Stored in byte order, and the chain with it verifies.
@@ -184,36 +185,43 @@ TEST_F(ScanRecordingTest, AnAlertNamesItsChangedFilesAlsoAfterARestart) {
     EXPECT_EQ(ok("verify_event_chain")["valid"], true);
 }
 
-TEST(SecurityAlertData, ListsAtMostAThousandChangesAndSaysWhenCut) {
+TEST(SecurityAlertData, ListsTheAlertedChangesAndSaysWhyAndWhenCut) {
     ProtectedPath directory;
     directory.path = "/docs";
     struct Case {
         std::string name;
-        size_t listed_by_scan;
-        bool cut_by_scan;
-        uint64_t deleted;
-        size_t listed;
+        size_t alerted;
+        uint64_t deleted, modified, added;
+        bool root_gone;
+        BaselineState baseline;
         bool truncated;
+        std::string reason;
     };
     const std::vector<Case> cases = {
-        {"none", 0, false, 0, 0, false},
-        {"all of them", 1000, false, 1000, 1000, false},
-        {"one too many", 1001, false, 1001, 1000, true},
-        {"the scan's own list was cut", 3, true, 5000, 3, true},
+        {"nothing listed", 0, 0, 0, 0, false, BaselineState::Intact, false, "changed"},
+        {"all of them", 3, 1, 1, 1, false, BaselineState::Intact, false, "changed"},
+        {"more than listed", 100, 5000, 0, 7, false, BaselineState::Intact, true, "changed"},
+        {"root gone", 2, 2, 0, 0, true, BaselineState::Intact, false, "not_found"},
+        {"root gone with its baseline", 0, 40, 0, 0, true, BaselineState::Missing, true, "not_found"},
+        {"baseline missing", 4, 0, 0, 4, false, BaselineState::Missing, false, "baseline_missing"},
+        {"baseline altered", 1, 0, 1, 0, false, BaselineState::Altered, false, "baseline_altered"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanResult result;
         result.deleted_files = c.deleted;
-        for (size_t i = 0; i < c.listed_by_scan; ++i)
-            result.changed_files.push_back(
-                {"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
-        result.changed_files_truncated = c.cut_by_scan;
+        result.modified_files = c.modified;
+        result.new_files = c.added;
+        result.root_gone = c.root_gone;
+        result.baseline = c.baseline;
+        for (size_t i = 0; i < c.alerted; ++i)
+            result.alerted_changes.push_back({"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
         const nlohmann::json data = security_alert_data(directory, result);
-        EXPECT_EQ(data["changed_files"].size(), c.listed);
-        EXPECT_EQ(data["changed_files_total"], c.deleted);
+        EXPECT_EQ(data["changed_files"].size(), c.alerted);
+        EXPECT_EQ(data["changed_files_total"], c.deleted + c.modified + c.added);
         EXPECT_EQ(data["changed_files_truncated"], c.truncated);
-        EXPECT_FALSE(data.contains("baseline"));
+        EXPECT_EQ(data["reason"], c.reason);
+        EXPECT_EQ(data.contains("baseline"), c.baseline != BaselineState::Intact);
     }
 }
 

@@ -98,4 +98,42 @@ TEST_F(HomeFolder, TheDataFolderMountedAgainInsideIsLeftOutToo) {
     EXPECT_EQ(alerts(), 0u);
 }
 
+// The program's own folders, and anything in them, reached by any name: none
+// can be protected, and a refusal saves nothing and writes no event. The home
+// folder that holds them stays fine (above).
+TEST_F(HomeFolder, TheProgramsOwnFoldersCannotBeProtected) {
+    HostProcess host(sandbox_);
+    ASSERT_TRUE(host.call("get_settings"));
+    const fs::path key_folder = home() / ".config/net.ostrivan.halvek";
+    fs::create_directories(data_dir() / "manifests");  // as the first scan leaves it
+    fs::create_directory_symlink(data_dir() / "manifests", home() / "shortcut");
+    const size_t events = json::parse(read_bytes(data_dir() / "event_chain.json")).size();
+    const std::string data_refusal =
+        "Invalid operation: The program's data folder and what it holds cannot be protected: " +
+        data_dir().string();
+    const std::string key_refusal =
+        "Invalid operation: The program's data-protection key folder and what it holds cannot be protected: " +
+        key_folder.string();
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {data_dir(), data_refusal},
+        {data_dir() / "manifests", data_refusal},
+        {data_dir() / "event_chain.json", data_refusal},
+        {data_dir().string() + "/../data/", data_refusal},
+        {home() / "shortcut", data_refusal},
+        {key_folder, key_refusal},
+    };
+    for (const auto& [path, refusal] : cases) {
+        auto answer = host.call("add_protected_path", {{"path", path.string()}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, (json{{"id", (*answer)["id"]}, {"ok", false}, {"error", refusal}})) << path;
+    }
+    auto listed = host.call("get_protected_paths");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["value"], json::array());
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(json::parse(read_bytes(data_dir() / "event_chain.json")).size(), events);
+    EXPECT_FALSE(fs::exists(data_dir() / "protected_paths.json") &&
+                 json::parse(read_bytes(data_dir() / "protected_paths.json")).size() > 0);
+}
+
 }  // namespace

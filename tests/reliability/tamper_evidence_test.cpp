@@ -96,13 +96,28 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
          [](TamperEvidence& t, const fs::path&, const std::string&) { fs::remove(t.chain_file()); },
          "Event chain was missing at start",
          {{"chain", "missing"}, {"scanned_folders", 1}}},
+        {"chain emptied",
+         [](TamperEvidence& t, const fs::path&, const std::string&) { write_bytes(t.chain_file(), "[]"); },
+         "Event chain was empty at start",
+         {{"chain", "empty"}, {"scanned_folders", 1}}},
+        {"manifest and folder deleted",
+         [](TamperEvidence& t, const fs::path& tree, const std::string& id) {
+             fs::remove(t.sandbox_.data_dir() / "manifests" / (id + ".json"));
+             fs::remove_all(tree);
+         },
+         "Integrity violation detected in: ",
+         {{"baseline", "missing"},
+          {"reason", "not_found"},
+          {"changed_files", json::array()},
+          {"changed_files_total", 2},
+          {"deleted_files", 2}}},
         {"manifest deleted and a file changed",
          [](TamperEvidence& t, const fs::path& tree, const std::string& id) {
              fs::remove(t.sandbox_.data_dir() / "manifests" / (id + ".json"));
              write_bytes(tree / "a.txt", "ALPHA");
          },
          "Integrity violation detected in: ",
-         {{"baseline", "missing"}, {"changed_files_total", 2}}},
+         {{"baseline", "missing"}, {"reason", "baseline_missing"}, {"changed_files_total", 2}}},
         {"a changed file's hash written into the manifest",
          [](TamperEvidence& t, const fs::path& tree, const std::string& id) {
              const fs::path manifest = t.sandbox_.data_dir() / "manifests" / (id + ".json");
@@ -116,7 +131,7 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
              write_bytes(tree / "a.txt", "ALPHA");
          },
          "Integrity violation detected in: ",
-         {{"baseline", "altered"}, {"changed_files_total", 0}}},
+         {{"baseline", "altered"}, {"reason", "baseline_altered"}, {"changed_files_total", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +158,71 @@ TEST_F(TamperEvidence, WhatGoesWhileStoppedIsReportedAtTheNextStartOrScan) {
         for (const auto& [key, value] : c.data.items()) EXPECT_EQ((*found->data)[key], value) << key;
         EXPECT_EQ(host.finish(), 0);
     }
+}
+
+// A folder deleted together with its manifest while the program was stopped:
+// its record still says it was scanned, with how many files, so every one of
+// them is gone. Through either scan command, and still so after a restart.
+TEST_F(TamperEvidence, AFolderLostWithItsManifestIsCompromised) {
+    for (const std::string command : {"scan_integrity", "scan_path"}) {
+        SCOPED_TRACE(command);
+        fs::remove_all(sandbox_.data_dir());
+        const fs::path tree = make_tree();
+        std::string id;
+        json scanned;
+        {
+            HostProcess host(sandbox_);
+            id = value_of(host, "add_protected_path", {{"path", tree.string()}})["id"];
+            value_of(host, "scan_integrity");
+            value_of(host, "scan_integrity");
+            scanned = value_of(host, "get_protected_paths")[0];
+            EXPECT_EQ(host.finish(), 0);
+        }
+        fs::remove(sandbox_.data_dir() / "manifests" / (id + ".json"));
+        fs::remove_all(tree);
+
+        {
+            HostProcess host(sandbox_);
+            json result = value_of(host, command, command == "scan_path" ? json{{"pathId", id}} : json::object());
+            if (command == "scan_integrity") result = result[0];
+            EXPECT_EQ(result["status"], "compromised") << result;
+            EXPECT_EQ(result["deleted_files"], 2);
+            EXPECT_EQ(result["total_files"], 0);
+            EXPECT_EQ(result["errors"], json::array({"Path not found: " + tree.string()}));
+            const json record = value_of(host, "get_protected_paths")[0];
+            EXPECT_EQ(record["status"], "compromised");
+            EXPECT_EQ(record["file_count"], scanned["file_count"]);
+            EXPECT_EQ(record["merkle_root"], scanned["merkle_root"]);
+            EXPECT_EQ(host.finish(), 0);
+        }
+        HostProcess host(sandbox_);
+        const json summary = value_of(host, "initialize")["summary"];
+        EXPECT_EQ(summary["overall_status"], "compromised") << summary;
+        EXPECT_EQ(summary["compromised_paths"], 1);
+        EXPECT_EQ(host.finish(), 0);
+    }
+}
+
+// The report is a reader of the chain like any other: written after a cut,
+// it does not call the chain valid.
+TEST_F(TamperEvidence, AReportWrittenAfterACutSaysTheChainIsNotValid) {
+    const fs::path report = sandbox_.root() / "report.json";
+    sandbox_.set_environment("OSTRIVAN_TEST_SAVE_PATH", report.string());
+    const fs::path tree = make_tree();
+    HostProcess host(sandbox_);
+    value_of(host, "add_protected_path", {{"path", tree.string()}});
+    value_of(host, "scan_integrity");
+    value_of(host, "export_report", {{"format", "json"}});
+    EXPECT_EQ(json::parse(read_bytes(report))["event_chain_valid"], true);
+
+    std::vector<oh::ChainEvent> events = chain_events();
+    ASSERT_GE(events.size(), 3u);
+    events.resize(events.size() - 2);
+    write_bytes(chain_file(), oh::chain_events_to_json_pretty(events));
+    value_of(host, "export_report", {{"format", "json"}});
+    EXPECT_EQ(json::parse(read_bytes(report))["event_chain_valid"], false);
+    EXPECT_EQ(value_of(host, "initialize")["state"]["event_chain_valid"], false);
+    EXPECT_EQ(host.finish(), 0);
 }
 
 }  // namespace

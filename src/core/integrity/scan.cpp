@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/integrity/change_selection.h"
 #include "core/integrity/entry_name.h"
 #include "core/integrity/merkle.h"
 #include "core/integrity/walk.h"
@@ -16,19 +17,37 @@ namespace oh {
 namespace {
 
 struct Comparison {
+    explicit Comparison(const ScanConfig& config)
+        : max_listed(config.max_listed_changes),
+          list_new_files(config.list_new_files),
+          alerted(config.max_alerted_changes) {}
+
     uint64_t verified = 0;
     uint64_t modified = 0;
     uint64_t added = 0;
     uint64_t deleted = 0;
-    size_t max_listed = kMaxListedChanges;
+    size_t max_listed;
+    bool list_new_files;
     std::vector<FileChange> changes;
     bool changes_truncated = false;
+    ChangeSelection alerted;
 
     void note(FileChange change) {
+        if (change.change == FileStatus::New && !list_new_files) return;
+        alerted.offer(change);
         if (changes.size() < max_listed)
             changes.push_back(std::move(change));
         else
             changes_truncated = true;
+    }
+
+    void fill(ScanResult& result) {
+        result.modified_files = modified;
+        result.new_files = added;
+        result.deleted_files = deleted;
+        result.changed_files = std::move(changes);
+        result.changed_files_truncated = changes_truncated;
+        result.alerted_changes = alerted.take();
     }
 };
 
@@ -96,9 +115,8 @@ private:
 };
 
 Comparison compare_with_previous(const std::vector<const FileEntry*>& walked,
-                                 const std::vector<FileEntry>* previous, size_t max_listed) {
-    Comparison comparison;
-    comparison.max_listed = max_listed;
+                                 const std::vector<FileEntry>* previous, const ScanConfig& config) {
+    Comparison comparison(config);
     if (previous == nullptr) {
         comparison.added = walked.size();
         for (const FileEntry* entry : walked)
@@ -226,22 +244,19 @@ bool scanned_as_directory(const std::vector<FileEntry>& manifest) {
 ScanOutcome vanished_outcome(const ScanConfig& config, const ProtectedPath& protected_path,
                              const std::vector<FileEntry>& previous, const AppError& error,
                              std::chrono::steady_clock::time_point started) {
-    Comparison counts;
-    counts.max_listed = config.max_listed_changes;
+    Comparison counts(config);
     for (const FileEntry& entry : previous) {
         ++counts.deleted;
         counts.note({entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
     }
     ScanOutcome outcome;
-    outcome.root_gone = true;
     ScanResult& result = outcome.result;
     result.path_id = protected_path.id;
     result.path = protected_path.path;
     result.status = IntegrityStatus::Compromised;
-    result.deleted_files = counts.deleted;
+    result.root_gone = true;
     result.errors.push_back(error.display());
-    result.changed_files = std::move(counts.changes);
-    result.changed_files_truncated = counts.changes_truncated;
+    counts.fill(result);
     result.scan_duration_ms = elapsed_ms(started);
     return outcome;
 }
@@ -263,11 +278,11 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
         return fail(std::move(walk.error()));
     }
 
-    Comparison counts;
+    std::optional<Comparison> counts;
     std::optional<std::string> root;
     {
         const std::vector<const FileEntry*> entries = walked.view();
-        counts = compare_with_previous(entries, previous_manifest, config.max_listed_changes);
+        counts = compare_with_previous(entries, previous_manifest, config);
         root = merkle_root_of_entries(entries);
     }
 
@@ -278,15 +293,11 @@ Result<ScanOutcome> scan_against(const ScanConfig& config, const ProtectedPath& 
     result.path_id = protected_path.id;
     result.path = protected_path.path;
     result.status =
-        counts.modified + counts.deleted > 0 ? IntegrityStatus::Compromised : IntegrityStatus::Verified;
+        counts->modified + counts->deleted > 0 ? IntegrityStatus::Compromised : IntegrityStatus::Verified;
     result.total_files = walked.size();
-    result.verified_files = counts.verified;
-    result.modified_files = counts.modified;
-    result.new_files = counts.added;
-    result.deleted_files = counts.deleted;
+    result.verified_files = counts->verified;
+    counts->fill(result);
     result.merkle_root = std::move(root);
-    result.changed_files = std::move(counts.changes);
-    result.changed_files_truncated = counts.changes_truncated;
     result.scan_duration_ms = duration_ms;
     outcome.entries = walked.take(shared, outcome.taken);
     return outcome;

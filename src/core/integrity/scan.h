@@ -16,22 +16,11 @@
 #include "core/error.h"
 #include "core/integrity/baseline_check.h"
 #include "core/integrity/diagnostics.h"
+#include "core/integrity/file_change.h"
 #include "core/integrity/scan_config.h"
 #include "core/records.h"
 
 namespace oh {
-
-// One file that a scan found changed: modified, new or deleted. A new file has
-// no previous hash and a deleted one no current hash.
-struct FileChange {
-    std::string path;  // relative to the protected directory
-    FileStatus change = FileStatus::Modified;
-    std::optional<std::string> previous_hash;
-    std::optional<std::string> current_hash;
-
-    friend bool operator==(const FileChange&, const FileChange&) = default;
-};
-
 
 struct ScanResult {
     std::string path_id;
@@ -46,12 +35,23 @@ struct ScanResult {
     uint64_t scan_duration_ms = 0;
     std::vector<std::string> errors;
     // The changed files in walk order, deleted ones last in the previous
-    // manifest's order; at most the config's max_listed_changes, the flag says when cut.
+    // manifest's order; at most the config's max_listed_changes, the flag says
+    // when cut. New files are left out when the config says so.
     std::vector<FileChange> changed_files;
     bool changed_files_truncated = false;
+
+    // Not part of the reply. The changes an alert names (change_selection.h):
+    // at most the config's max_alerted_changes, deleted first, then modified,
+    // then new, each in byte order of path.
+    std::vector<FileChange> alerted_changes;
     // Set by the scan commands for a folder whose stored baseline was not the
-    // recorded one (see baseline_check.h); not part of the reply.
+    // recorded one (see baseline_check.h).
     BaselineState baseline = BaselineState::Intact;
+    // The folder was scanned before and its root cannot be read any more (gone,
+    // moved, no longer a directory, no longer readable): the result counts its
+    // whole baseline deleted, with the walk's "Path not found: " text as its one
+    // error, and the folder's manifest is kept, not replaced.
+    bool root_gone = false;
 
     // Compact JSON, the thirteen members above `baseline` in this order.
     std::string to_json() const;
@@ -86,17 +86,12 @@ struct ScanOutcome {
     ScanResult result;
     std::vector<FileEntry> entries;  // the walk's list, in walk order, every status Unknown
     ManifestTakeover taken;          // nothing unless it came from rescan_protected_path
-    // The folder had a manifest and its root cannot be read any more (gone,
-    // moved, no longer a directory, no longer readable): the result counts its
-    // whole baseline deleted, with the walk's "Path not found: " text as its one
-    // error. There are no entries; the manifest is kept, not replaced.
-    bool root_gone = false;
 };
 
 // Only `id` and `path` of the protected directory are used. `previous_manifest`
 // null means there is none (every file is new); an empty one counts the same way.
 // Fails with the walk's error, except that a root that cannot be read gives
-// the root_gone outcome when there is a previous manifest.
+// a root_gone result (and no entries) when there is a previous manifest.
 Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                         const std::vector<FileEntry>* previous_manifest,
                                         const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);
@@ -106,7 +101,7 @@ Result<ScanOutcome> scan_protected_path(const ScanConfig& config, const Protecte
 // at the same place, is moved over from the manifest instead of being kept twice,
 // so a rescan holds about one manifest rather than two. On success `manifest` is
 // left emptied and must be replaced, or restored with the outcome's
-// `taken.give_back`; on failure and on a root_gone outcome it is untouched.
+// `taken.give_back`; on failure and on a root_gone result it is untouched.
 Result<ScanOutcome> rescan_protected_path(const ScanConfig& config, const ProtectedPath& protected_path,
                                           std::vector<FileEntry>& manifest,
                                           const DiagnosticSink& diagnostics = write_diagnostic_to_stderr);

@@ -22,6 +22,12 @@ inline constexpr uint64_t kMaxScannedFileSize = 104857600;
 // reply stays bounded, about 20 MB of JSON at the cap.
 inline constexpr size_t kMaxListedChanges = 100000;
 
+// An alert names at most this many changed files (its counts stay exact): the
+// deleted and modified ones come first, so the files that compromised a folder
+// are named however many new files surround them, and a folder that changes a
+// lot on every scan adds about 20 KB to the audit trail per alert.
+inline constexpr size_t kMaxAlertedChanges = 100;
+
 struct ScanConfig {
     std::optional<uint64_t> max_file_size;      // a file larger than this is left out
     std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
@@ -30,6 +36,10 @@ struct ScanConfig {
     // walking thread. The outcome is the same for every count.
     unsigned hash_threads = 0;
     size_t max_listed_changes = kMaxListedChanges;
+    size_t max_alerted_changes = kMaxAlertedChanges;
+    // A folder's first scan records its baseline: every file is new, and
+    // listing them all would only repeat the baseline (and hold it twice).
+    bool list_new_files = true;
     // Left out as an excluded directory is, wherever they lie below the root (a
     // root that is one of them walks empty): the program's data folder and key
     // folder, whose files change with every scan.

@@ -1,5 +1,6 @@
 #include "core/integrity/scan.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,14 +256,17 @@ TEST_P(VanishedRoot, CountsTheWholeBaselineDeletedAndKeepsIt) {
                 ? rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest, collect)
                 : scan_protected_path(ScanConfig::standard({}), protected_path(folder), &manifest, collect);
         ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-        EXPECT_TRUE(outcome->root_gone);
+        EXPECT_TRUE(outcome->result.root_gone);
         ScanResult& result = outcome->result;
         result.scan_duration_ms = 0;
         ScanResult expected{"id-1",       folder, IntegrityStatus::Compromised,  0,  0,    0, 0, 2,
-                            std::nullopt, 0,      {"Path not found: " + folder}, {}, false};
+                            std::nullopt, 0,      {"Path not found: " + folder}, {}, false,
+                            {},           BaselineState::Intact, true};
         for (const FileEntry& entry : before)
             expected.changed_files.push_back(
                 {entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
+        expected.alerted_changes = expected.changed_files;
+        std::ranges::sort(expected.alerted_changes, {}, &FileChange::path);
         EXPECT_EQ(result, expected);
         EXPECT_TRUE(outcome->entries.empty());
         EXPECT_EQ(manifest, before);
@@ -272,7 +276,7 @@ TEST_P(VanishedRoot, CountsTheWholeBaselineDeletedAndKeepsIt) {
     c.restore(tree);
     auto back = rescan_protected_path(ScanConfig::standard({}), protected_path(folder), manifest);
     ASSERT_TRUE(back.has_value());
-    EXPECT_FALSE(back->root_gone);
+    EXPECT_FALSE(back->result.root_gone);
     EXPECT_EQ(back->result.status, IntegrityStatus::Verified);
     EXPECT_EQ(back->result.verified_files, 2u);
 }
@@ -309,7 +313,7 @@ TEST(Scan, VanishedFileRootAndEmptyFolderAreGoneToo) {
          {std::tuple{file, &file_manifest, 1u}, std::tuple{empty, &empty_manifest, 0u}}) {
         auto outcome = scan_protected_path(ScanConfig::standard({}), protected_path(root), manifest);
         ASSERT_TRUE(outcome.has_value());
-        EXPECT_TRUE(outcome->root_gone) << root;
+        EXPECT_TRUE(outcome->result.root_gone) << root;
         EXPECT_EQ(outcome->result.status, IntegrityStatus::Compromised);
         EXPECT_EQ(outcome->result.deleted_files, deleted);
         EXPECT_EQ(outcome->result.errors, std::vector<std::string>{"Path not found: " + root});
@@ -382,7 +386,7 @@ TEST(Scan, ChangedFilesAreCappedAndFlagged) {
 
 TEST(ScanResultJson, AllMembersInOrder) {
     ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {},
-                 {},      false};
+                 {},      false, {}};
     r.changed_files = {{"d/m.txt", FileStatus::Modified, "aa", "bb"},
                        {"n.txt", FileStatus::New, std::nullopt, "cc"},
                        {"g.txt", FileStatus::Deleted, "dd", std::nullopt}};
@@ -407,7 +411,8 @@ TEST(ScanResultJson, AllMembersInOrder) {
                       18446744073709551615u,
                       {"Path not found: /p"},
                       {},
-                      false};
+                      false,
+                      {}};
     EXPECT_EQ(failed.to_json(),
               R"({"path_id":"i","path":"/p","status":"unknown","total_files":0,"verified_files":0,)"
               R"("modified_files":0,"new_files":0,"deleted_files":0,"merkle_root":"ab",)"
