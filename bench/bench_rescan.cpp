@@ -143,7 +143,7 @@ double floor_seconds(const std::vector<std::string>& files) {
 
 struct Figures {
     double rescan = 0, first_scan = 0, floor = 0, sha256sum = 0, hashdeep = 0, aide8 = 0, aide1 = 0;
-    long rescan_peak_kib = 0, aide_peak_kib = 0;
+    long rescan_peak_kib = 0, first_scan_peak_kib = 0, aide_peak_kib = 0;
     double update_settings = 0, file_tree = 0;
 };
 
@@ -175,6 +175,7 @@ bool measure(const char* name, const fs::path& tree, const fs::path& host_progra
         double first = 0;
         if (!host.call("scan_integrity", json::object(), &first)) return false;
         out.first_scan = first;
+        out.first_scan_peak_kib = host.peak_kib();
     }
     const bool have_hashdeep = installed("hashdeep");
     const bool have_aide = installed("aide");
@@ -245,7 +246,8 @@ void report(const char* name, const Figures& f, bool tiny) {
         "  rescan %.3f  first scan %.3f  floor %.3f  sha256sum %.3f  hashdeep %.3f  aide-8 %.3f  aide-1 "
         "%.3f\n",
         f.rescan, f.first_scan, f.floor, f.sha256sum, f.hashdeep, f.aide8, f.aide1);
-    std::printf("  peak memory: rescan %ld KiB, aide --init %ld KiB\n", f.rescan_peak_kib, f.aide_peak_kib);
+    std::printf("  peak memory: rescan %ld KiB, first scan %ld KiB, aide --init %ld KiB\n", f.rescan_peak_kib,
+                f.first_scan_peak_kib, f.aide_peak_kib);
     std::printf("  update_settings %.4f s, get_file_tree %.4f s\n", f.update_settings, f.file_tree);
     ratio("rescan / floor", f.rescan, f.floor, tiny ? 2.0 : 1.5);
     ratio("rescan / hashdeep", f.rescan, f.hashdeep, tiny ? 0.35 : 0.4);
@@ -253,6 +255,8 @@ void report(const char* name, const Figures& f, bool tiny) {
         ratio("rescan / sha256sum", f.rescan, f.sha256sum, 0.5);
         ratio("rescan peak memory / aide --init's", static_cast<double>(f.rescan_peak_kib),
               static_cast<double>(f.aide_peak_kib), 0.75);
+        ratio("first scan peak memory / aide --init's", static_cast<double>(f.first_scan_peak_kib),
+              static_cast<double>(f.aide_peak_kib), 1.0);
         ratio("update_settings / rescan", f.update_settings, f.rescan, 0.02);
         ratio("get_file_tree / rescan", f.file_tree, f.rescan, 0.25);
     }

@@ -55,7 +55,8 @@ public:
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
     }
 
-    std::optional<nlohmann::json> call(const std::string& command, const nlohmann::json& args, double* seconds = nullptr) {
+    std::optional<nlohmann::json> call(const std::string& command, const nlohmann::json& args,
+                                       double* seconds = nullptr) {
         const nlohmann::json request = {{"id", ++id_}, {"cmd", command}, {"args", args}};
         const auto start = std::chrono::steady_clock::now();
         std::fprintf(to_, "%s\n", request.dump().c_str());
@@ -101,6 +102,5 @@ private:
     FILE* from_ = nullptr;
     int id_ = 0;
 };
-
 
 }  // namespace bench

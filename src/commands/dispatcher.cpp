@@ -5,6 +5,7 @@
 #include <expected>
 #include <mutex>
 
+#include "commands/free_memory.h"
 #include "commands/routing.h"
 #include "commands/shared_state.h"
 #include "commands/wipe.h"
@@ -88,6 +89,7 @@ bool Dispatcher::dispatch(const std::string& name, CommandArgs args, Responder r
                 // The arguments may hold a password; nothing needs them any more.
                 wipe(args.value);
                 responder.answer(std::move(reply));
+                give_back_free_memory();
             });
         }
         // Answered outside the arrival order's lock: only queueing needs it.

@@ -40,7 +40,8 @@ const OwnFolder* own_folder_holding(const std::filesystem::path& place, std::spa
     for (const OwnFolder& folder : folders) {
         const std::optional<FileIdentity> own = identity_of(folder.path);
         if (!own) continue;
-        if (lies_in(place, *own) || (has_other_names && is_linked_into(FileIdentity::of(existing), folder.path)))
+        if (lies_in(place, *own) ||
+            (has_other_names && is_linked_into(FileIdentity::of(existing), folder.path)))
             return &folder;
     }
     return nullptr;

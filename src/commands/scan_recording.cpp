@@ -72,9 +72,11 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
     // A missing baseline compares nothing (every file is new) and an altered
     // one is compared all the same, so real changes are still counted; either
     // way the folder's integrity can't be vouched for.
-    Result<ScanOutcome> outcome = has_manifest ? rescan_protected_path(folder_config, directory, found->second)
-                                               : scan_protected_path(folder_config, directory, nullptr);
-    if (!outcome && baseline == BaselineState::Missing && outcome.error().kind() == AppError::Kind::PathNotFound)
+    Result<ScanOutcome> outcome = has_manifest
+                                      ? rescan_protected_path(folder_config, directory, found->second)
+                                      : scan_protected_path(folder_config, directory, nullptr);
+    if (!outcome && baseline == BaselineState::Missing &&
+        outcome.error().kind() == AppError::Kind::PathNotFound)
         return gone_without_baseline(directory, outcome.error());
     if (outcome && baseline != BaselineState::Intact) {
         outcome->result.baseline = baseline;
@@ -85,7 +87,8 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
 
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock) {
-    if (outcome.result.root_gone) return record_gone_directory(state, directory, outcome.result, raise_alert, clock);
+    if (outcome.result.root_gone)
+        return record_gone_directory(state, directory, outcome.result, raise_alert, clock);
     const std::string& id = directory.id;
     const ScanResult& result = outcome.result;
     auto found = state.manifests.find(id);

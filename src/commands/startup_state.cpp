@@ -53,10 +53,10 @@ void record_start(SharedState& shared, Clock& clock) {
                                  nlohmann::json{{"version", "1.0.0"}}, clock);
     const uint64_t scanned = scanned_folders(shared.state);
     if (!started || !(missing || emptied) || scanned == 0) return;
-    (void)chain->append(EventType::SecurityAlert, Severity::Critical,
-                        missing ? "Event chain was missing at start" : "Event chain was empty at start",
-                        nlohmann::json{{"chain", missing ? "missing" : "empty"}, {"scanned_folders", scanned}},
-                        clock);
+    (void)chain->append(
+        EventType::SecurityAlert, Severity::Critical,
+        missing ? "Event chain was missing at start" : "Event chain was empty at start",
+        nlohmann::json{{"chain", missing ? "missing" : "empty"}, {"scanned_folders", scanned}}, clock);
 }
 
 std::unexpected<int> report_failed_load(std::ostream& diagnostics, const std::string& error_text) {

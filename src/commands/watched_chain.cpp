@@ -6,8 +6,7 @@ namespace {
 
 std::string recording_message(const ChainFinding& finding) {
     const std::string sequence = std::to_string(finding.last_known.sequence);
-    if (finding.kind == ChainFinding::Kind::Cut)
-        return "Event chain cut: " + cut_text(finding);
+    if (finding.kind == ChainFinding::Kind::Cut) return "Event chain cut: " + cut_text(finding);
     return "Event chain changed: event " + finding.last_known.id + " (seq " + sequence +
            ") written in this session was changed";
 }
@@ -26,10 +25,14 @@ nlohmann::json recording_data(const ChainFinding& finding) {
 }  // namespace
 
 Result<WatchedChain> WatchedChain::load(const AppState& state, ChainWatch& watch) {
-    auto chain = EventChain::load(state.data_dir, state.settings.max_event_history);
+    auto chain = EventChain::load(state.data_dir, state.settings.max_event_history, &watch.last_held());
     if (!chain) return fail(std::move(chain.error()));
     watch.check(chain->events());
     return WatchedChain(std::move(*chain), watch, state.signing_key.get());
+}
+
+WatchedChain::~WatchedChain() {
+    if (watch_) std::move(chain_).keep_in(watch_->last_held());
 }
 
 Result<ChainEvent> WatchedChain::append(EventType type, Severity severity, std::string message,

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,12 @@ public:
     ChainVerification verify();
 
     const EventChain& chain() const { return chain_; }
+
+    // The chain goes back to the run's watch for the next load.
+    ~WatchedChain();
+    WatchedChain(WatchedChain&& other) noexcept
+        : chain_(std::move(other.chain_)), watch_(std::exchange(other.watch_, nullptr)), key_(other.key_) {}
+    WatchedChain& operator=(WatchedChain&&) = delete;
 
 private:
     WatchedChain(EventChain chain, ChainWatch& watch, const SigningKey* key)

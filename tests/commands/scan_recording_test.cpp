@@ -215,7 +215,8 @@ TEST(SecurityAlertData, ListsTheAlertedChangesAndSaysWhyAndWhenCut) {
         result.root_gone = c.root_gone;
         result.baseline = c.baseline;
         for (size_t i = 0; i < c.alerted; ++i)
-            result.alerted_changes.push_back({"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
+            result.alerted_changes.push_back(
+                {"f" + std::to_string(i), FileStatus::Deleted, sha256_hex("x"), {}});
         const nlohmann::json data = security_alert_data(directory, result);
         EXPECT_EQ(data["changed_files"].size(), c.alerted);
         EXPECT_EQ(data["changed_files_total"], c.deleted + c.modified + c.added);

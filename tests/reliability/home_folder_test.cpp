@@ -112,7 +112,8 @@ TEST_F(HomeFolder, TheProgramsOwnFoldersCannotBeProtected) {
         "Invalid operation: The program's data folder and what it holds cannot be protected: " +
         data_dir().string();
     const std::string key_refusal =
-        "Invalid operation: The program's data-protection key folder and what it holds cannot be protected: " +
+        "Invalid operation: The program's data-protection key folder and what it holds cannot be "
+        "protected: " +
         key_folder.string();
     const std::vector<std::pair<fs::path, std::string>> cases = {
         {data_dir(), data_refusal},

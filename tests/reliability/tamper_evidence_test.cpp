@@ -183,7 +183,8 @@ TEST_F(TamperEvidence, AFolderLostWithItsManifestIsCompromised) {
 
         {
             HostProcess host(sandbox_);
-            json result = value_of(host, command, command == "scan_path" ? json{{"pathId", id}} : json::object());
+            json result =
+                value_of(host, command, command == "scan_path" ? json{{"pathId", id}} : json::object());
             if (command == "scan_integrity") result = result[0];
             EXPECT_EQ(result["status"], "compromised") << result;
             EXPECT_EQ(result["deleted_files"], 2);

@@ -47,6 +47,9 @@ std::string render_hash_value(const nlohmann::json& value);
 
 // event_chain.json: a pretty JSON array of events, all ten keys per event.
 std::string chain_events_to_json_pretty(const std::vector<ChainEvent>& events);
+// One event as chain_events_to_json_pretty writes each of them, at the top level.
+std::string chain_event_to_json_pretty(const ChainEvent& event);
+
 // Reads event_chain.json's text; failures are Serialization errors carrying the
 // reader's text and position.
 Result<std::vector<ChainEvent>> chain_events_from_json(std::string_view text);

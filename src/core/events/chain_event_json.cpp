@@ -26,6 +26,10 @@ std::string chain_events_to_json_pretty(const std::vector<ChainEvent>& events) {
     return json::list_to_text(chain_event_record, events, json::Style::Pretty);
 }
 
+std::string chain_event_to_json_pretty(const ChainEvent& event) {
+    return json::record_to_text(chain_event_record, event, json::Style::Pretty);
+}
+
 Result<std::vector<ChainEvent>> chain_events_from_json(std::string_view text) {
     auto events = json::list_from_text(text, chain_event_record);
     if (!events) return fail(events.error().to_app_error());

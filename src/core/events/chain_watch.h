@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events/chain_cache.h"
 #include "core/events/chain_event.h"
 
 namespace oh {
@@ -75,6 +76,9 @@ public:
     std::vector<ChainFinding> unrecorded() const;
     void recorded(const ChainFinding& finding);
 
+    // The chain as the run last held it, for the next load (chain_cache.h).
+    ChainCache& last_held() { return last_held_; }
+
 private:
     struct Kept {
         ChainFinding finding;
@@ -85,6 +89,7 @@ private:
     std::optional<KnownEvent> newest_;
     uint64_t known_length_ = 0;
     std::vector<Kept> findings_;
+    ChainCache last_held_;
 };
 
 }  // namespace oh

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/crypto/random.h"
 #include "core/crypto/signing_key.h"
 #include "core/io/atomic_file.h"
@@ -43,7 +45,8 @@ void make_valid_utf8(nlohmann::json& value) {
 EventChain::EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events)
     : events_(std::move(events)), file_path_(std::move(file_path)), max_events_(max_events) {}
 
-Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint64_t max_events) {
+Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint64_t max_events,
+                                    ChainCache* cache) {
     std::filesystem::path file_path = data_dir / file_name;
 
     // A chain that was never written is empty; loading creates nothing.
@@ -52,9 +55,18 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
 
     Result<std::string> text = read_text_file(file_path);
     if (!text) return fail(text.error());
+    if (cache) {
+        if (std::optional<KeptChain> kept = cache->take_if_same(*text)) {
+            EventChain chain(std::move(file_path), max_events, std::move(kept->events));
+            chain.text_ = std::move(kept->text);
+            chain.found_on_disk_ = true;
+            return chain;
+        }
+    }
     Result<std::vector<ChainEvent>> events = chain_events_from_json(*text);
     if (!events) return fail(events.error());
     EventChain chain(std::move(file_path), max_events, std::move(*events));
+    chain.text_ = ChainText::as_read(std::move(*text));
     chain.found_on_disk_ = true;
     return chain;
 }
@@ -80,16 +92,32 @@ Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity
     event.hash = event.compute_hash();
     if (signing_key != nullptr) event.signature = signing_key->sign_base64(event.hash);
 
+    const size_t stored = events_.size();
     events_.push_back(event);
+    size_t dropped = 0;
     if (events_.size() > max_events_) {
-        events_.erase(events_.begin(), events_.end() - static_cast<std::ptrdiff_t>(max_events_));
+        dropped = events_.size() - static_cast<size_t>(max_events_);
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
+    // The stored events keep their bytes; only the new one is written out.
+    if (text_.holds(stored))
+        text_.append(std::min(dropped, stored), dropped > stored ? nullptr : &event);
+    else
+        text_ = ChainText::of_events(events_);
 
     // Written through a temporary file and renamed, so a crash mid-write
     // leaves the previous chain instead of a truncated one.
-    Result<void> written = write_file_atomic(file_path_, chain_events_to_json_pretty(events_));
-    if (!written) return fail(written.error());
+    Result<void> written = write_file_atomic(file_path_, text_.text());
+    if (!written) {
+        text_ = ChainText();  // the file does not hold what events() does
+        return fail(written.error());
+    }
     return event;
+}
+
+void EventChain::keep_in(ChainCache& cache) && {
+    if (text_.text().empty()) return;
+    cache.keep(KeptChain{std::move(text_), std::move(events_)});
 }
 
 }  // namespace oh

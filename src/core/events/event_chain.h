@@ -1,5 +1,6 @@
 // The event chain: the audit trail in event_chain.json, loaded whole for one
-// operation, appended to (every append rewrites the whole file) and dropped.
+// operation, appended to (every append rewrites the whole file, the stored
+// events with the bytes they were read as) and dropped.
 // It has no lock of its own: callers hold the application-state lock around
 // load, appends and drop.
 //
@@ -17,7 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.h"
+#include "core/events/chain_cache.h"
 #include "core/events/chain_event.h"
+#include "core/events/chain_text.h"
 #include "core/events/chain_views.h"
 #include "core/events/event_kinds.h"
 
@@ -33,8 +36,10 @@ public:
     // Reads <data_dir>/event_chain.json. A missing file is an empty chain (and
     // nothing is created). Io when the file cannot be read or is not UTF-8,
     // Serialization when its JSON is refused. No hash, link or signature is
-    // checked here.
-    static Result<EventChain> load(const std::filesystem::path& data_dir, uint64_t max_events);
+    // checked here. With a cache, a file that holds exactly the bytes kept
+    // there gives the kept events.
+    static Result<EventChain> load(const std::filesystem::path& data_dir, uint64_t max_events,
+                                   ChainCache* cache = nullptr);
 
     // A chain in memory for the given file (nothing is read or written).
     EventChain(std::filesystem::path file_path, uint64_t max_events, std::vector<ChainEvent> events = {});
@@ -64,8 +69,13 @@ public:
     // Whether load found the file (an empty chain may be a missing file or "[]").
     bool found_on_disk() const { return found_on_disk_; }
 
+    // Hands the events, with the file's bytes that hold them, to `cache` for
+    // the next load; nothing when the file is not known to hold them.
+    void keep_in(ChainCache& cache) &&;
+
 private:
     std::vector<ChainEvent> events_;
+    ChainText text_;  // the file's text when it holds exactly events_
     std::filesystem::path file_path_;
     uint64_t max_events_ = 0;
     bool found_on_disk_ = false;

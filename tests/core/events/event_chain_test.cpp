@@ -104,22 +104,29 @@ TEST_F(EventChainTest, FirstAppendCreatesTheFileWithOneUnsignedGenesisEvent) {
     ASSERT_EQ(event->id.size(), 36u);
     EXPECT_EQ(event->id[14], '4');
 
-    EXPECT_EQ(read_chain_file(), "[\n"
-                                 "  {\n"
-                                 "    \"id\": \"" + event->id + "\",\n"
-                                 "    \"sequence\": 0,\n"
-                                 "    \"timestamp\": \"" + event->timestamp.to_rfc3339() + "\",\n"
-                                 "    \"event_type\": \"app_start\",\n"
-                                 "    \"severity\": \"info\",\n"
-                                 "    \"message\": \"Ostrivan Halvek started\",\n"
-                                 "    \"data\": {\n"
-                                 "      \"version\": \"1.0.0\"\n"
-                                 "    },\n"
-                                 "    \"prev_hash\": null,\n"
-                                 "    \"hash\": \"" + event->hash + "\",\n"
-                                 "    \"signature\": null\n"
-                                 "  }\n"
-                                 "]");
+    EXPECT_EQ(read_chain_file(),
+              "[\n"
+              "  {\n"
+              "    \"id\": \"" +
+                  event->id +
+                  "\",\n"
+                  "    \"sequence\": 0,\n"
+                  "    \"timestamp\": \"" +
+                  event->timestamp.to_rfc3339() +
+                  "\",\n"
+                  "    \"event_type\": \"app_start\",\n"
+                  "    \"severity\": \"info\",\n"
+                  "    \"message\": \"Ostrivan Halvek started\",\n"
+                  "    \"data\": {\n"
+                  "      \"version\": \"1.0.0\"\n"
+                  "    },\n"
+                  "    \"prev_hash\": null,\n"
+                  "    \"hash\": \"" +
+                  event->hash +
+                  "\",\n"
+                  "    \"signature\": null\n"
+                  "  }\n"
+                  "]");
     EXPECT_EQ(load().events(), std::vector<ChainEvent>{*event});
 }
 
@@ -268,12 +275,70 @@ TEST_F(EventChainTest, AFailedWriteReturnsTheErrorAndKeepsTheEventInMemory) {
     EXPECT_EQ(chain->events().size(), 1u);
 }
 
+// An append goes on from the text it last wrote instead of writing every
+// event again; the file must still be byte for byte a whole rewrite's, through
+// trimming at each limit and a failed write in between.
+TEST_F(EventChainTest, AppendsWriteTheSameBytesAsAWholeRewrite) {
+    const SigningKey key = test_key();
+    const json nested = {{"changed_files", json::array({{{"change", "new"}, {"path", "a\"b\\c"}}})},
+                         {"empty", json::object()},
+                         {"list", json::array()}};
+    for (uint64_t limit : {0u, 1u, 2u, 5u, 10000u}) {
+        SCOPED_TRACE(limit);
+        fs::remove(chain_path());
+        EventChain chain = load(limit);
+        for (int i = 0; i < 7; ++i) {
+            const std::optional<json> data = i % 2 ? std::optional<json>(nested) : std::nullopt;
+            ASSERT_TRUE(chain.add_event(EventType::SecurityAlert, Severity::Critical,
+                                        "event\n" + std::to_string(i), data, i % 3 ? &key : nullptr, clock_));
+            ASSERT_EQ(read_chain_file(), chain_events_to_json_pretty(chain.events())) << "append " << i;
+        }
+    }
+    // A chain read from another layout is written whole at its first append.
+    write_chain_file(json::parse(read_chain_file()).dump());
+    EventChain compact = load();
+    append(compact, 2);
+    EXPECT_EQ(read_chain_file(), chain_events_to_json_pretty(compact.events()));
+}
+
+// The run hands each chain it held to the next load, which takes it only when
+// the file holds exactly its bytes: an edit of one byte is read from the file.
+TEST_F(EventChainTest, AKeptChainIsTakenOnlyWhenTheFileHoldsItsBytes) {
+    ChainCache cache;
+    {
+        auto chain = EventChain::load(dir_, 100, &cache);
+        ASSERT_TRUE(chain);
+        append(*chain, 3);
+        std::move(*chain).keep_in(cache);
+    }
+    auto again = EventChain::load(dir_, 100, &cache);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->events(), load().events());
+    append(*again, 1);
+    std::move(*again).keep_in(cache);
+    EXPECT_EQ(read_chain_file(), chain_events_to_json_pretty(load().events()));
+
+    // The same length, one message changed: the file is what counts.
+    std::string text = read_chain_file();
+    const size_t at = text.find("event 0");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 6] = '9';
+    write_chain_file(text);
+    auto edited = EventChain::load(dir_, 100, &cache);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->events()[0].message, "event 9");
+    EXPECT_FALSE(edited->verify().valid);
+    // What is kept is the chain before the edit, which no load can take now.
+    EXPECT_FALSE(cache.take_if_same(text));
+}
+
 // ---- reading stored events ----------------------------------------------------
 
 // One stored event in compact form with the given members replaced.
 std::string stored_event(const std::string& replacements = "") {
-    std::string event = R"({"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
-                        R"("severity":"info","message":"m","data":null,"prev_hash":null,"hash":"h","signature":null)";
+    std::string event =
+        R"({"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
+        R"("severity":"info","message":"m","data":null,"prev_hash":null,"hash":"h","signature":null)";
     return event + replacements + "}";
 }
 
@@ -345,7 +410,8 @@ TEST_F(EventChainTest, UnknownKeysAreGoneAfterTheNextAppend) {
 TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
     const std::string names =
         "`app_start`, `app_shutdown`, `path_added`, `path_removed`, `scan_started`, `scan_completed`, "
-        "`file_modified`, `file_added`, `file_deleted`, `settings_changed`, `chain_verified`, `security_alert`, "
+        "`file_modified`, `file_added`, `file_deleted`, `settings_changed`, `chain_verified`, "
+        "`security_alert`, "
         "`manifest_signed`, `info`";
     struct Case {
         const char* name;
@@ -354,7 +420,8 @@ TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
     };
     const Case cases[] = {
         {"empty file", "", "Serialization error: EOF while parsing a value at line 1 column 0"},
-        {"not an array", "{}", "Serialization error: invalid type: map, expected a sequence at line 1 column 0"},
+        {"not an array", "{}",
+         "Serialization error: invalid type: map, expected a sequence at line 1 column 0"},
         {"an event of the wrong type", "[5]",
          "Serialization error: invalid type: integer `5`, expected struct ChainEvent at line 1 column 2"},
         {"a member of the wrong type", R"([{"id":"e1","sequence":"1"}])",
@@ -362,17 +429,21 @@ TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
         {"a negative sequence", R"([{"id":"e1","sequence":-1}])",
          "Serialization error: invalid value: integer `-1`, expected u64 at line 1 column 25"},
         {"an unknown kind", R"([{"event_type":"App_start"}])",
-         "Serialization error: unknown variant `App_start`, expected one of " + names + " at line 1 column 26"},
+         "Serialization error: unknown variant `App_start`, expected one of " + names +
+             " at line 1 column 26"},
         {"an unknown severity", R"([{"severity":"fatal"}])",
-         "Serialization error: unknown variant `fatal`, expected one of `info`, `warning`, `error`, `critical` at "
+         "Serialization error: unknown variant `fatal`, expected one of `info`, `warning`, `error`, "
+         "`critical` at "
          "line 1 column 20"},
         {"a repeated key", "[" + stored_event(R"(,"message":"m")") + "]",
          "Serialization error: duplicate field `message` at line 1 column 178"},
-        {"a missing member", R"([{"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
-                             R"("severity":"info","message":"m"}])",
+        {"a missing member",
+         R"([{"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
+         R"("severity":"info","message":"m"}])",
          "Serialization error: missing field `hash` at line 1 column 112"},
         {"a short array form", R"([["e1",1,"2026-01-14T10:23:45Z","info","info","m",null,null,"h"]])",
-         "Serialization error: invalid length 9, expected struct ChainEvent with 10 elements at line 1 column 64"},
+         "Serialization error: invalid length 9, expected struct ChainEvent with 10 elements at line 1 "
+         "column 64"},
         {"a long array form", R"([["e1",1,"2026-01-14T10:23:45Z","info","info","m",null,null,"h",null,1]])",
          "Serialization error: trailing characters at line 1 column 70"},
         {"trailing characters", "[] x", "Serialization error: trailing characters at line 1 column 4"},
@@ -416,23 +487,32 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
     };
     const Row rows[] = {
         {"untouched", [](json&) {}, 10000, {}, {}},
-        {"edited message", [](json& c) { c[1]["message"] = "forged"; }, 10000,
-         {{1, "Hash verification failed"}}, {{1, "Hash verification failed"}}},
+        {"edited message",
+         [](json& c) { c[1]["message"] = "forged"; },
+         10000,
+         {{1, "Hash verification failed"}},
+         {{1, "Hash verification failed"}}},
         {"edited and re-hashed middle event",
          [&](json& c) {
              c[1]["message"] = "forged";
              rehash(c[1]);
          },
-         10000, {{2, "Chain link broken - prev_hash mismatch"}},
+         10000,
+         {{2, "Chain link broken - prev_hash mismatch"}},
          {{1, "Signature verification failed"}, {2, "Chain link broken - prev_hash mismatch"}}},
         {"edited and re-hashed last event",
          [&](json& c) {
              c[3]["message"] = "forged";
              rehash(c[3]);
          },
-         10000, {}, {{3, "Signature verification failed"}}},
-        {"deleted middle event", [](json& c) { c.erase(1); }, 10000,
-         {{2, "Chain link broken - prev_hash mismatch"}}, {{2, "Chain link broken - prev_hash mismatch"}}},
+         10000,
+         {},
+         {{3, "Signature verification failed"}}},
+        {"deleted middle event",
+         [](json& c) { c.erase(1); },
+         10000,
+         {{2, "Chain link broken - prev_hash mismatch"}},
+         {{2, "Chain link broken - prev_hash mismatch"}}},
         // A head cut looks exactly like a trim, at whatever limit.
         {"deleted first event", [](json& c) { c.erase(0); }, 10000, {}, {}},
         {"first event given a prev_hash and re-hashed",
@@ -440,11 +520,18 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
              c[0]["prev_hash"] = std::string(64, 'a');
              rehash(c[0]);
          },
-         10000, {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}},
+         10000,
+         {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}},
          {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}}},
-        {"forged signature", [&](json& c) { c[2]["signature"] = forger.sign_base64(c[2]["hash"].get<std::string>()); },
-         10000, {}, {{2, "Signature verification failed"}}},
-        {"stripped signature", [](json& c) { c[2]["signature"] = nullptr; }, 10000, {},
+        {"forged signature",
+         [&](json& c) { c[2]["signature"] = forger.sign_base64(c[2]["hash"].get<std::string>()); },
+         10000,
+         {},
+         {{2, "Signature verification failed"}}},
+        {"stripped signature",
+         [](json& c) { c[2]["signature"] = nullptr; },
+         10000,
+         {},
          {{2, "Signature verification failed"}}},
         // What trimming leaves: the oldest event gone and the chain at its limit.
         {"trimmed chain at its limit", [](json& c) { c.erase(0); }, 3, {}, {}},
@@ -457,8 +544,10 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
                  rehash(c[i]);
              }
          },
-         10000, {},
-         {{1, "Signature verification failed"}, {2, "Signature verification failed"},
+         10000,
+         {},
+         {{1, "Signature verification failed"},
+          {2, "Signature verification failed"},
           {3, "Signature verification failed"}}},
     };
     for (const Row& row : rows) {
@@ -471,7 +560,8 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
             const Expected& expected = with_key ? row.with_key : row.without_key;
             std::vector<std::string> messages;
             for (const auto& [index, problem] : expected) {
-                messages.push_back("Event " + original[index].id + " (seq " + std::to_string(index) + "): " + problem);
+                messages.push_back("Event " + original[index].id + " (seq " + std::to_string(index) +
+                                   "): " + problem);
             }
             ChainVerification result = chain.verify(with_key ? &key : nullptr);
             EXPECT_EQ(result.errors, messages) << (with_key ? "with key" : "without key");

@@ -1,8 +1,8 @@
 #include "core/integrity/scan.h"
 
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -259,9 +259,22 @@ TEST_P(VanishedRoot, CountsTheWholeBaselineDeletedAndKeepsIt) {
         EXPECT_TRUE(outcome->result.root_gone);
         ScanResult& result = outcome->result;
         result.scan_duration_ms = 0;
-        ScanResult expected{"id-1",       folder, IntegrityStatus::Compromised,  0,  0,    0, 0, 2,
-                            std::nullopt, 0,      {"Path not found: " + folder}, {}, false,
-                            {},           BaselineState::Intact, true};
+        ScanResult expected{"id-1",
+                            folder,
+                            IntegrityStatus::Compromised,
+                            0,
+                            0,
+                            0,
+                            0,
+                            2,
+                            std::nullopt,
+                            0,
+                            {"Path not found: " + folder},
+                            {},
+                            false,
+                            {},
+                            BaselineState::Intact,
+                            true};
         for (const FileEntry& entry : before)
             expected.changed_files.push_back(
                 {entry.relative_path, FileStatus::Deleted, entry.hash, std::nullopt});
@@ -385,8 +398,8 @@ TEST(Scan, ChangedFilesAreCappedAndFlagged) {
 }
 
 TEST(ScanResultJson, AllMembersInOrder) {
-    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {},
-                 {},      false, {}};
+    ScanResult r{"id\"1", "C:\\Data", IntegrityStatus::Compromised, 3, 1, 1, 1, 2, std::nullopt, 0, {}, {},
+                 false,   {}};
     r.changed_files = {{"d/m.txt", FileStatus::Modified, "aa", "bb"},
                        {"n.txt", FileStatus::New, std::nullopt, "cc"},
                        {"g.txt", FileStatus::Deleted, "dd", std::nullopt}};
