@@ -14,11 +14,16 @@
 // device is never opened. It is opened once, and its content, size and time
 // all come from that one descriptor.
 //
-// Files are hashed on ScanConfig::hash_threads threads while the walk goes on;
-// the list and the lines come out in walk order whatever the count.
+// Files are hashed on ScanConfig::hash_threads threads while the walk goes on
+// (fewer under a tight open-file limit, handle_budget.h); the list and the
+// lines come out in walk order whatever the count.
 //
 // Fails with PathNotFound (the root text) when the root cannot be examined, is
 // a directory that cannot be opened, or (root_must_be_directory) is no directory.
+// Fails with the Io error of EMFILE or ENFILE ("Too many open files (os error
+// 24)") when a directory or a file of the walk, the root included, cannot be
+// opened for want of descriptors: a walk never answers without a part of the
+// tree that was there.
 #pragma once
 
 #include <functional>
