@@ -274,7 +274,7 @@ TEST_F(ScanTest, RunningOutOfDescriptorsFailsTheFolderAndKeepsItsRecord) {
     nlohmann::json full;
     std::string scanned_alone, verified;
     {
-        const auto left = SoftDescriptorLimit::leaving(2);
+        const auto left = SoftDescriptorLimit::leaving(1);
         ASSERT_TRUE(left.ok());
         full = ok("scan_integrity");
         scanned_alone = error_of("scan_path", {{"pathId", id}});

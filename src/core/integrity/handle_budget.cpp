@@ -18,10 +18,9 @@ namespace {
 // headless host has a handful open.
 constexpr size_t kReserveCap = 128;
 
-// Reopening a parent directory holds up to two more at a moment (its ".." or
-// two names on the way from the root), and the walk keeps /proc/self/fd open
-// to open pinned files again.
-constexpr size_t kWalkOverhead = 3;
+// Reopening a parent directory holds up to two more at a moment (its "..", or
+// two names on the way from the root).
+constexpr size_t kWalkOverhead = 2;
 
 // Each hashing thread holds its file twice while opening it: pinned (O_PATH)
 // and opened for reading.

@@ -49,11 +49,11 @@ HashedFile failed(HashedFile::Outcome outcome, AppError error) {
     return result;
 }
 
-// The file is pinned and looked at first, and opened only when it is a regular
-// file within the size limit (a FIFO or a device is never opened, a file over
-// the limit never read). Then everything is read from the one file, so the size
+// The file is looked at first and opened only when it is a regular file within
+// the size limit (a FIFO or a device is never opened, a file over the limit
+// never read). Then everything is read from the one descriptor, so the size
 // that is tested, the bytes that are hashed and the size and time that are
-// stored all belong to it.
+// stored all belong to the same file.
 HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
     using Outcome = HashedFile::Outcome;
     // A link to a file is listed under its own name with the file's content;

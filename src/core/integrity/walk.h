@@ -11,8 +11,9 @@
 // no depth or path length hides a file, and no link is entered, not even one
 // swapped in for a directory during the walk. A file is looked at before it is
 // opened and opened only when it is a regular file (file_at.h): a FIFO or a
-// device is never opened. It is opened once, and its content, size and time
-// all come from that one descriptor.
+// device found in the tree is never opened (only one renamed over a plain
+// file in the instant between the look and the open can be). It is opened
+// once, and its content, size and time all come from that one descriptor.
 //
 // Files are hashed on ScanConfig::hash_threads threads while the walk goes on
 // (fewer under a tight open-file limit, handle_budget.h); the list and the

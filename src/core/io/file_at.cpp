@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "core/io/os_path.h"
@@ -21,33 +20,34 @@ Result<ExaminedFile> examine_file_at(int directory_fd, const char* name, LinkRul
     ExaminedFile examined;
     examined.directory_fd_ = directory_fd;
     examined.name_ = name;
-    examined.links_ = links;
-    const int nofollow = links == LinkRule::Refuse ? O_NOFOLLOW : 0;
-    examined.pinned_ = FileDescriptor(::openat(directory_fd, name, O_PATH | O_CLOEXEC | nofollow));
-    if (!examined.pinned_.is_open()) return fail(AppError::from_errno(errno));
-    if (::fstat(examined.pinned_.get(), &examined.info_) != 0) return fail(AppError::from_errno(errno));
-    // O_PATH|O_NOFOLLOW pins a link itself.
-    if (S_ISLNK(examined.info_.st_mode)) return fail(AppError::from_errno(ELOOP));
+    if (links == LinkRule::Refuse) {
+        if (::fstatat(directory_fd, name, &examined.info_, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(AppError::from_errno(errno));
+        if (S_ISLNK(examined.info_.st_mode)) return fail(AppError::from_errno(ELOOP));
+    } else {
+        examined.pinned_ = FileDescriptor(::openat(directory_fd, name, O_PATH | O_CLOEXEC));
+        if (!examined.pinned_.is_open()) return fail(AppError::from_errno(errno));
+        if (::fstat(examined.pinned_.get(), &examined.info_) != 0) return fail(AppError::from_errno(errno));
+    }
     if (auto regular = require_regular_file(examined.info_); !regular)
         return fail(std::move(regular.error()));
     return examined;
 }
 
 Result<FileDescriptor> ExaminedFile::open(struct stat& opened) const {
-    char pinned[32];
-    std::snprintf(pinned, sizeof pinned, "/proc/self/fd/%d", pinned_.get());
-    FileDescriptor file(::open(pinned, kReadFlags));
-    if (file.is_open()) {
-        // The pinned file itself, looked at a moment ago.
-        opened = info_;
-        return file;
+    FileDescriptor file;
+    if (pinned_.is_open()) {
+        const std::string pinned = "/proc/self/fd/" + std::to_string(pinned_.get());
+        file = FileDescriptor(::open(pinned.c_str(), kReadFlags));
+        // Without /proc the name is opened again; what it names now is checked below.
+        if (!file.is_open() && errno == ENOENT)
+            file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags));
+    } else {
+        file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags | O_NOFOLLOW));
     }
-    if (errno != ENOENT) return fail(AppError::from_errno(errno));
-    // Without /proc the name is opened again; what it names now is checked below.
-    const int nofollow = links_ == LinkRule::Refuse ? O_NOFOLLOW : 0;
-    file = FileDescriptor(::openat(directory_fd_, name_, kReadFlags | nofollow));
     if (!file.is_open()) return fail(AppError::from_errno(errno));
     if (::fstat(file.get(), &opened) != 0) return fail(AppError::from_errno(errno));
+    // The name may have been given to something else since the look.
     if (auto regular = require_regular_file(opened); !regular) return fail(std::move(regular.error()));
     return file;
 }

@@ -1,18 +1,23 @@
 // Opening files by name in an open directory, and only regular files.
 //
-// Only a regular file is ever opened for reading: opening a FIFO releases a
-// writer blocked on it (which then dies of SIGPIPE when the reader is gone),
-// and opening a device can start a watchdog or rewind a tape. Anything else is
-// refused as require_regular_file refuses it, without being opened.
+// A file is looked at before it is opened, and only a regular file is ever
+// opened: opening a FIFO releases a writer blocked on it (which then dies of
+// SIGPIPE when the reader is gone), and opening a device can start a watchdog
+// or rewind a tape. Anything else is refused as require_regular_file refuses it,
+// without being opened.
 //
-// So a name is first pinned with O_PATH, which opens neither a FIFO nor a
-// device, and looked at through the pin; a regular file is then opened again
-// through /proc/self/fd, which reaches the pinned file itself: a FIFO or a link
-// put in its place after the look is never what gets opened. A name that must
-// not be a link is pinned with O_NOFOLLOW and refused with ELOOP's text if it
-// is one. Where /proc is not mounted the name is opened again instead (with
-// O_NOFOLLOW when it must not be a link) and refused afterwards if it is not
-// regular; only then can a FIFO swapped in at that moment be opened.
+// A name that must not be a link is opened with O_NOFOLLOW, so a link put in
+// its place after the look fails with ELOOP's text; such a name is opened by
+// name again, so a FIFO or device renamed into its place in the instant
+// between the look and the open is opened (and refused right after). Pinning
+// every file as below would close that gap, at a cost of a sixth of a rescan
+// of many small files (an O_PATH open, a close and a /proc lookup per file);
+// a walk's plain files take the cheaper way. A name that may be a link
+// (a link listed in a walk, a root chosen by the user) is pinned with O_PATH,
+// which opens neither a FIFO nor a device, and the pinned file is opened again
+// through /proc/self/fd: the link cannot be pointed elsewhere in between. Where
+// /proc is not mounted it is opened by name and refused afterwards if it is not
+// regular.
 //
 // Directories below a folder are opened one by one, each by name in the one
 // above with O_NOFOLLOW|O_DIRECTORY: a link on the way is never followed, and
@@ -45,8 +50,7 @@ private:
     friend Result<ExaminedFile> examine_file_at(int directory_fd, const char* name, LinkRule links);
     int directory_fd_ = -1;
     const char* name_ = nullptr;
-    LinkRule links_ = LinkRule::Refuse;
-    FileDescriptor pinned_;  // O_PATH
+    FileDescriptor pinned_;  // O_PATH, for a name that may be a link
     struct stat info_ {};
 };
 

@@ -69,9 +69,9 @@ TEST(HandleBudget, FitsEveryLimitBesideTheReserveAndKeepsTheCapsUnderALargeOne) 
         // The branch alone never fills the directories a walk may hold.
         EXPECT_GE(budget.open_depth, 1u);
         EXPECT_LT(budget.open_depth, budget.directories);
-        // Directories, two per hashing thread, three while a parent is reopened:
+        // Directories, two per hashing thread, two while a parent is reopened:
         // at most half the limit, and never more than all but 128.
-        const size_t walk_at_most = budget.directories + 2 * size_t{budget.hash_threads} + 3;
+        const size_t walk_at_most = budget.directories + 2 * size_t{budget.hash_threads} + 2;
         EXPECT_LE(walk_at_most, c.limit - std::min<size_t>(c.limit / 2, 128));
     }
     EXPECT_EQ(HandleBudget::for_limit(SIZE_MAX, 8), (HandleBudget{kMaxOpenHandles, kMaxOpenDepth, 8}));
@@ -136,7 +136,7 @@ TEST(WalkUnderALimit, RunningOutOfDescriptorsFailsTheWalkInsteadOfLeavingPartsOu
                         walk_files(config, root, [&](std::string_view line) { lines.emplace_back(line); });
                 }
                 if (entries) {
-                    EXPECT_GE(free, 3) << "walked with almost no descriptor";
+                    EXPECT_GE(free, 2) << "walked with almost no descriptor";
                     EXPECT_EQ(entries->size(), files);
                 } else {
                     EXPECT_EQ(entries.error().display(), kShortage);
@@ -172,6 +172,7 @@ TEST(WalkUnderALimit, ARootThatCannotBeOpenedForWantOfDescriptorsIsNotAGoneRoot)
 }
 
 TEST(WalkUnderALimit, HashingAFileBelowItsFolderAnswersTheShortage) {
+    const std::string folder = trees().wide;  // built before any limit
     const std::string bottom = "d7/f.txt";
     Result<std::string> hashed = fail(AppError::io("not hashed"));
     for (int free : {0, 1, 2}) {
@@ -179,12 +180,12 @@ TEST(WalkUnderALimit, HashingAFileBelowItsFolderAnswersTheShortage) {
         {
             const auto left = SoftDescriptorLimit::leaving(free);
             ASSERT_TRUE(left.ok());
-            hashed = hash_file_below(trees().wide, bottom);
+            hashed = hash_file_below(folder, bottom);
         }
         ASSERT_FALSE(hashed.has_value());
         EXPECT_EQ(hashed.error().display(), kShortage);
     }
-    EXPECT_EQ(hash_file_below(trees().wide, bottom).value(), sha256_hex("7"));
+    EXPECT_EQ(hash_file_below(folder, bottom).value(), sha256_hex("7"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What a walk does when the tree changes under it or holds files that act when
 // opened: a folder swapped for a link to an outside folder after its parent was
 // listed is not entered, and a FIFO (in the tree, or named by a link) is never
-// opened, so a writer blocked on it stays blocked, also when it trades names
-// with a regular file between the look at a name and its opening.
+// opened, so a writer blocked on it stays blocked; hashed alone, a file is not
+// taken for a FIFO that trades names with it between the look and the open.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -140,10 +140,10 @@ TEST(SpecialFiles, AWriterBlockedOnAFifoStaysBlockedThroughAWalk) {
     }
 }
 
-// A file and a FIFO trade names as fast as they can while walks and single
-// hashes look at both names: whatever a name is when it is looked at, what
-// gets opened is never the FIFO.
-TEST(SpecialFiles, AFifoTradingNamesWithAFileIsNeverOpened) {
+// A file and a FIFO trade names as fast as they can while single hashes (as
+// verify_file makes them) look at both names: whatever a name is when it is
+// looked at, what gets opened is never the FIFO.
+TEST(SpecialFiles, AFifoTradingNamesWithAFileIsNeverOpenedByASingleHash) {
     TempTree tree;
     const std::string file = tree.write("root/a", "a");
     const std::string fifo = tree.path("root/b");
@@ -158,24 +158,21 @@ TEST(SpecialFiles, AFifoTradingNamesWithAFileIsNeverOpened) {
             if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) == 0) ++trades;
         }
     });
-    ScanConfig config = ScanConfig::standard({});
-    config.hash_threads = 1;
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    long walks = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 500ms;
+    long hashes = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        auto entries = walk_files(config, tree.path("root"), [](std::string_view) {});
-        ASSERT_TRUE(entries.has_value());
-        for (const FileEntry& entry : *entries) EXPECT_EQ(entry.hash, sha256_hex("a"));
         for (const char* name : {"a", "b"}) {
-            auto hashed = hash_file_below(tree.path("root"), name);
-            EXPECT_EQ(hashed.value_or(sha256_hex("a")), sha256_hex("a"));
+            auto below = hash_file_below(tree.path("root"), name);
+            EXPECT_EQ(below.value_or(sha256_hex("a")), sha256_hex("a"));
+            auto by_path = hash_file(tree.path("root/") + name);
+            EXPECT_EQ(by_path.value_or(sha256_hex("a")), sha256_hex("a"));
+            hashes += 2;
         }
-        ++walks;
     }
     done = true;
     trader.join();
-    ASSERT_GT(trades.load(), walks) << "the names hardly moved";
-    EXPECT_FALSE(writer.released()) << "opened within " << walks << " walks";
+    ASSERT_GT(trades.load(), 100) << "the names hardly moved";
+    EXPECT_FALSE(writer.released()) << "opened within " << hashes << " hashes";
 }
 
 }  // namespace
