@@ -6,9 +6,12 @@
 
 #include "app/program_steps.h"
 #include "app/startup.h"
+#include "core/io/open_file_limit.h"
 #include "shell/application.h"
 
 int main(int argc, char** argv) {
+    // Before any thread or library opens a descriptor; scans size themselves from it.
+    oh::raise_open_file_limit();
     const auto options = oh::app::ProgramOptions::from_arguments(argc, argv);
     // WebKit opens a remote inspector on these variables in any program; only a
     // test run under WebDriver may keep them.

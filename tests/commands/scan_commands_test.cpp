@@ -4,6 +4,7 @@
 
 #include "commands/command_test_fixture.h"
 #include "core/crypto/digest.h"
+#include "core/integrity/descriptor_limit.h"
 #include "core/integrity/merkle.h"
 #include "core/integrity/scan.h"
 
@@ -261,6 +262,38 @@ TEST_F(ScanTest, ScanPathFailures) {
     fs::remove_all(dir);
     EXPECT_EQ(error_of("scan_path", {{"pathId", id}}), "Path not found: " + dir.string());
     EXPECT_FALSE(state().manifests.contains(id));
+}
+
+// A scan that runs out of descriptors is no evidence either way: the full
+// scan lists the folder as unknown with the error and keeps its record and
+// manifest, scan_path answers the error, and so does verify_file.
+TEST_F(ScanTest, RunningOutOfDescriptorsFailsTheFolderAndKeepsItsRecord) {
+    const std::string shortage = "IO error: Too many open files (os error 24)";
+    fs::path dir = make_tree("docs", {{"sub/a.txt", "a"}, {"sub/deeper/b.txt", "b"}});
+    std::string id = protect(dir);
+    ok("scan_integrity");
+    const std::vector<FileEntry> manifest = state().manifests.at(id);
+    const ProtectedPath record = state().protected_paths.front();
+
+    nlohmann::json full;
+    std::string scanned_alone, verified;
+    {
+        const auto left = SoftDescriptorLimit::leaving(1);
+        ASSERT_TRUE(left.ok());
+        full = ok("scan_integrity");
+        scanned_alone = error_of("scan_path", {{"pathId", id}});
+        verified = error_of("verify_file", {{"filePath", (dir / "sub/deeper/b.txt").string()}});
+    }
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0]["status"], "unknown");
+    EXPECT_EQ(full[0]["errors"], nlohmann::json::array({shortage}));
+    EXPECT_EQ(full[0]["deleted_files"], 0);
+    EXPECT_EQ(state().integrity_status, IntegrityStatus::Unknown);
+    EXPECT_EQ(scanned_alone, shortage);
+    EXPECT_EQ(verified, shortage);
+    EXPECT_EQ(state().manifests.at(id), manifest);
+    EXPECT_EQ(state().protected_paths.front(), record);
+    for (const ChainEvent& event : chain_events()) EXPECT_NE(event.event_type, EventType::SecurityAlert);
 }
 
 // The patterns see the path below the folder only: where a folder lies never

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/error.h"
+#include "core/io/open_file_limit.h"
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -59,18 +60,20 @@ int WalkEntry::directory_fd() const {
 }
 
 DirectoryWalker::DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
-                                 std::vector<FileIdentity> left_out, MakeRoom make_room)
+                                 std::vector<FileIdentity> left_out, MakeRoom make_room, HandleBudget budget)
     : root_(std::move(root)),
       root_directory_(std::move(root_directory)),
       follow_links_(follow_links),
       left_out_(std::move(left_out)),
-      make_room_(std::move(make_room)) {
+      make_room_(std::move(make_room)),
+      budget_(budget) {
     relative_offset_ = root_.ends_with('/') ? root_.size() : root_.size() + 1;
 }
 
 DirectoryWalker::~DirectoryWalker() = default;
 
 std::optional<WalkItem> DirectoryWalker::next() {
+    if (failed_) return std::nullopt;
     if (!started_) {
         started_ = true;
         return start();
@@ -103,7 +106,7 @@ std::optional<WalkItem> DirectoryWalker::start() {
 }
 
 void DirectoryWalker::make_room_for_a_handle() {
-    while (open_directory_handles() >= kMaxOpenHandles && make_room_ && make_room_()) {
+    while (open_directory_handles() >= budget_.directories && make_room_ && make_room_()) {
     }
 }
 
@@ -122,7 +125,7 @@ std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {
     // parent was listed (unless links are followed).
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_links_ ? 0 : O_NOFOLLOW);
     FileDescriptor directory(openat(parent.handle->fd(), descent.name.c_str(), flags));
-    if (!directory.is_open()) return WalkItem{std::nullopt, io_error_for(joined(path_, descent.name), errno)};
+    if (!directory.is_open()) return failed_to_open(joined(path_, descent.name), errno);
     const size_t parent_size = path_.size();
     const size_t frames = stack_.size();
     append_name(path_, descent.name);
@@ -162,8 +165,8 @@ std::optional<WalkItem> DirectoryWalker::list(FileDescriptor directory, size_t d
     stack_.push_back(std::move(frame));
     // Directories far above the walk are closed, to be opened again on the way
     // back. With links followed, ".." may not lead back, so none is closed.
-    if (!follow_links_ && stack_.size() > kMaxOpenDepth)
-        stack_[stack_.size() - 1 - kMaxOpenDepth].handle.reset();
+    if (!follow_links_ && stack_.size() > budget_.open_depth)
+        stack_[stack_.size() - 1 - budget_.open_depth].handle.reset();
     return failure;
 }
 
@@ -213,6 +216,17 @@ std::optional<WalkItem> DirectoryWalker::visit(const Frame& parent, const Child&
     return WalkItem{std::move(entry), {}};
 }
 
+// A directory that cannot be opened is an error item of its own, unless the
+// process has no descriptor left: then the rest of the tree would be missing
+// for no fault of its own, and the walk ends with the failure instead.
+std::optional<WalkItem> DirectoryWalker::failed_to_open(const std::string& path, int error_number) {
+    if (is_out_of_descriptors(error_number)) {
+        failed_ = true;
+        return WalkItem{std::nullopt, {}, AppError::from_errno(error_number)};
+    }
+    return WalkItem{std::nullopt, io_error_for(path, error_number)};
+}
+
 // Back in the parent, which is opened again if it was closed: through ".." of
 // the directory just left, else (that one was moved elsewhere meanwhile) by
 // name from the root down, each directory on the way checked to be the one
@@ -225,8 +239,12 @@ std::optional<WalkItem> DirectoryWalker::leave_directory() {
     Frame& parent = stack_.back();
     path_.resize(parent.path_size);
     if (parent.handle) return std::nullopt;
+    // On the way up each reopened parent may stay held by its files in flight,
+    // so room is made here as on the way down.
+    make_room_for_a_handle();
     if (child) {
         FileDescriptor directory(openat(child->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.is_open() && is_out_of_descriptors(errno)) return failed_to_open(path_, errno);
         struct stat info {};
         if (directory.is_open() && fstat(directory.get(), &info) == 0 &&
             FileIdentity::of(info) == parent.identity) {
@@ -234,28 +252,30 @@ std::optional<WalkItem> DirectoryWalker::leave_directory() {
             return std::nullopt;
         }
     }
-    std::string reason;
-    if (FileDescriptor directory = open_by_names(reason); directory.is_open()) {
+    int error_number = 0;
+    if (FileDescriptor directory = open_by_names(error_number); directory.is_open()) {
         parent.handle = std::make_shared<const DirectoryHandle>(std::move(directory));
         return std::nullopt;
     }
     parent.next_child = parent.children.size();
-    return WalkItem{std::nullopt, "IO error for operation on " + utf8::to_valid_lossy(path_) + ": " + reason};
+    if (error_number != 0) return failed_to_open(path_, error_number);
+    return WalkItem{std::nullopt, "IO error for operation on " + utf8::to_valid_lossy(path_) +
+                                      ": the directory was moved while it was walked"};
 }
 
 // The directory on top of the stack, opened from the root through the names in
-// its path, or nothing with the reason in `reason`.
-FileDescriptor DirectoryWalker::open_by_names(std::string& reason) const {
-    const std::string moved = "the directory was moved while it was walked";
+// its path; or nothing, with the system's error in `error_number`, or 0 when a
+// directory on the way is not the one the walk listed.
+FileDescriptor DirectoryWalker::open_by_names(int& error_number) const {
     FileDescriptor directory(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (size_t level = 0;; ++level) {
         struct stat info {};
         if (!directory.is_open() || fstat(directory.get(), &info) != 0) {
-            reason = AppError::os_error_text(errno);
+            error_number = errno;
             return FileDescriptor();
         }
         if (FileIdentity::of(info) != stack_[level].identity) {
-            reason = moved;
+            error_number = 0;
             return FileDescriptor();
         }
         if (level + 1 == stack_.size()) return directory;

@@ -1,7 +1,9 @@
 // A depth-first, pre-order walk over a directory tree: the root first, then the
 // entries of each directory in the order the file system lists them, each
 // subdirectory's subtree right after the subdirectory itself. Failures to list a
-// directory or to read an entry are items of the stream, and the walk goes on.
+// directory or to read an entry are items of the stream, and the walk goes on;
+// running out of descriptors is not such a failure (the directory is there, the
+// process cannot hold it): it is the walk's last item, a failure of the whole.
 //
 // Everything below the root is reached by name from an open directory: each
 // directory is opened in its parent with O_DIRECTORY|O_NOFOLLOW (a directory
@@ -11,11 +13,12 @@
 // nor path length limits what is seen.
 //
 // Each listing is read whole when its directory is entered. The deepest
-// kMaxOpenDepth directories of the walk's current branch stay open; one above
+// open_depth directories of the walk's current branch stay open; one above
 // them is opened again when the walk returns to it, through ".." from its
-// child or else by name from the root, and checked to be the same directory. Entries handed to other threads
-// keep their directory open too; past kMaxOpenHandles open directories in the process the walker asks its
-// owner to make room before it opens another.
+// child or else by name from the root, and checked to be the same directory.
+// Entries handed to other threads keep their directory open too; past the
+// budget's open directories in the process the walker asks its owner to make
+// room before it opens another (handle_budget.h).
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+#include "core/integrity/handle_budget.h"
 #include "core/integrity/scan_config.h"
 #include "core/io/file_descriptor.h"
 
@@ -48,7 +53,6 @@ private:
 
 // Directories open in the process through DirectoryHandle.
 size_t open_directory_handles();
-inline constexpr size_t kMaxOpenHandles = 256;
 
 struct WalkEntry {
     enum class Type { Directory, Symlink, Other };
@@ -72,6 +76,9 @@ struct WalkEntry {
 struct WalkItem {
     std::optional<WalkEntry> entry;  // absent for an error item
     std::string error;               // the error text of an error item
+    // Set instead of `error` when the walk cannot go on (no descriptor left):
+    // the last item of the walk.
+    std::optional<AppError> failure = std::nullopt;
 };
 
 class DirectoryWalker {
@@ -81,9 +88,11 @@ public:
 
     // `root` is walked as given and `root_directory` is it opened (not open
     // when the root is not a directory); the root itself is always followed if
-    // it is a link. The `left_out` directories are not entered.
+    // it is a link. The `left_out` directories are not entered. Of `budget`,
+    // the directories and the open depth apply.
     DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
-                    std::vector<FileIdentity> left_out, MakeRoom make_room);
+                    std::vector<FileIdentity> left_out, MakeRoom make_room,
+                    HandleBudget budget = HandleBudget{});
     DirectoryWalker(const DirectoryWalker&) = delete;
     DirectoryWalker& operator=(const DirectoryWalker&) = delete;
     ~DirectoryWalker();
@@ -94,8 +103,6 @@ public:
     // Keeps the walk out of the directory that the last item was (it has not been
     // opened yet); no effect after any other item.
     void skip_directory() { pending_descent_.reset(); }
-
-    static constexpr size_t kMaxOpenDepth = 64;
 
 private:
     struct Child {
@@ -120,7 +127,8 @@ private:
     std::optional<WalkItem> list(FileDescriptor directory, size_t depth);
     std::optional<WalkItem> visit(const Frame& parent, const Child& child);
     std::optional<WalkItem> leave_directory();
-    FileDescriptor open_by_names(std::string& reason) const;
+    FileDescriptor open_by_names(int& error_number) const;
+    std::optional<WalkItem> failed_to_open(const std::string& path, int error_number);
     bool is_left_out(const FileIdentity& identity) const;
     void make_room_for_a_handle();
 
@@ -129,7 +137,9 @@ private:
     bool follow_links_;
     std::vector<FileIdentity> left_out_;
     MakeRoom make_room_;
+    HandleBudget budget_;
     bool started_ = false;
+    bool failed_ = false;
     size_t relative_offset_;
     // The path of the directory on top of the stack: one buffer for the walk,
     // so a deep tree costs its depth once, not once per level.

@@ -33,7 +33,8 @@ struct ScanConfig {
     std::vector<std::string> exclude_patterns;  // tested in order by should_exclude
     bool follow_symlinks = false;               // links below the root; the root is always followed
     // Threads that hash files: 0 is one per logical processor, 1 hashes on the
-    // walking thread. The outcome is the same for every count.
+    // walking thread; fewer under a tight open-file limit. The outcome is the
+    // same for every count.
     unsigned hash_threads = 0;
     size_t max_listed_changes = kMaxListedChanges;
     size_t max_alerted_changes = kMaxAlertedChanges;

@@ -14,9 +14,11 @@
 #include "core/integrity/directory_walker.h"
 #include "core/integrity/entry_name.h"
 #include "core/integrity/exclusion.h"
+#include "core/integrity/handle_budget.h"
 #include "core/integrity/ordered_pool.h"
 #include "core/io/file_at.h"
 #include "core/io/file_descriptor.h"
+#include "core/io/open_file_limit.h"
 #include "core/text/utf8.h"
 
 namespace oh {
@@ -103,7 +105,7 @@ void hash_step(const ScanConfig& config, WalkStep& step) {
     step.entry.reset();
 }
 
-unsigned hash_thread_count(const ScanConfig& config) {
+unsigned wanted_hash_threads(const ScanConfig& config) {
     if (config.hash_threads != 0) return config.hash_threads;
     return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -134,17 +136,24 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     }
     // A folder that can no longer be opened and listed is as absent as a missing
     // one: walking it empty would make "nothing there" look like a clean result.
+    // A folder that is there but cannot be held for want of descriptors is not.
     FileDescriptor root_directory;
     if (S_ISDIR(root_info.st_mode)) {
         root_directory = FileDescriptor(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!root_directory.is_open()) return fail(AppError::path_not_found(root));
+        if (!root_directory.is_open()) {
+            if (is_out_of_descriptors(errno)) return fail(AppError::from_errno(errno));
+            return fail(AppError::path_not_found(root));
+        }
     } else if (config.root_must_be_directory) {
         return fail(AppError::path_not_found(root));
     }
 
     // Steps come back in walk order, so the list and the lines are those of a
-    // walk that hashes each file in turn.
+    // walk that hashes each file in turn. A file that could not be opened for
+    // want of descriptors is not unreadable: the walk stops there and fails.
+    std::optional<AppError> shortage;
     const auto take = [&](WalkStep& step) {
+        if (shortage) return;
         if (!step.walk_error.empty()) {
             diagnostics("Walk error: " + step.walk_error);
             return;
@@ -156,12 +165,17 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
             case HashedFile::Outcome::TooLarge:
                 break;
             case HashedFile::Outcome::HashError:
+                if (is_out_of_descriptors(*step.hashed.error)) {
+                    shortage = std::move(step.hashed.error);
+                    break;
+                }
                 diagnostics("Hash error for " + step.path_text + ": " + step.hashed.error->display());
                 break;
         }
     };
+    const HandleBudget budget = HandleBudget::current(wanted_hash_threads(config));
     // One thread hashes on the walking thread itself.
-    const unsigned threads = hash_thread_count(config);
+    const unsigned threads = budget.hash_threads;
     OrderedPool<WalkStep> pool(
         threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); },
         take);
@@ -171,9 +185,13 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     // path text is the root's followed by the text of the part below it.
     const bool root_is_text = utf8::is_valid(root);
     const std::string root_text_prefix = root.ends_with('/') ? root : root + '/';
-    DirectoryWalker walker(root, std::move(root_directory), config.follow_symlinks,
-                           config.left_out_directories, [&pool] { return pool.take_oldest(); });
-    while (std::optional<WalkItem> item = walker.next()) {
+    DirectoryWalker walker(
+        root, std::move(root_directory), config.follow_symlinks, config.left_out_directories,
+        [&pool] { return pool.take_oldest(); }, budget);
+    while (!shortage) {
+        std::optional<WalkItem> item = walker.next();
+        if (!item) break;
+        if (item->failure) return fail(std::move(*item->failure));
         WalkStep step;
         if (!item->entry) {
             step.walk_error = std::move(item->error);
@@ -200,7 +218,8 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
         step.entry = std::move(item->entry);
         pool.add(std::move(step), true);
     }
-    pool.finish();
+    if (!shortage) pool.finish();
+    if (shortage) return fail(std::move(*shortage));
     return {};
 }
 

@@ -11,14 +11,20 @@
 // no depth or path length hides a file, and no link is entered, not even one
 // swapped in for a directory during the walk. A file is looked at before it is
 // opened and opened only when it is a regular file (file_at.h): a FIFO or a
-// device is never opened. It is opened once, and its content, size and time
-// all come from that one descriptor.
+// device found in the tree is never opened (only one renamed over a plain
+// file in the instant between the look and the open can be). It is opened
+// once, and its content, size and time all come from that one descriptor.
 //
-// Files are hashed on ScanConfig::hash_threads threads while the walk goes on;
-// the list and the lines come out in walk order whatever the count.
+// Files are hashed on ScanConfig::hash_threads threads while the walk goes on
+// (fewer under a tight open-file limit, handle_budget.h); the list and the
+// lines come out in walk order whatever the count.
 //
 // Fails with PathNotFound (the root text) when the root cannot be examined, is
 // a directory that cannot be opened, or (root_must_be_directory) is no directory.
+// Fails with the Io error of EMFILE or ENFILE ("Too many open files (os error
+// 24)") when a directory or a file of the walk, the root included, cannot be
+// opened for want of descriptors: a walk never answers without a part of the
+// tree that was there.
 #pragma once
 
 #include <functional>

@@ -7,7 +7,12 @@
 // without being opened.
 //
 // A name that must not be a link is opened with O_NOFOLLOW, so a link put in
-// its place after the look fails with ELOOP's text. A name that may be a link
+// its place after the look fails with ELOOP's text; such a name is opened by
+// name again, so a FIFO or device renamed into its place in the instant
+// between the look and the open is opened (and refused right after). Pinning
+// every file as below would close that gap, at a cost of a sixth of a rescan
+// of many small files (an O_PATH open, a close and a /proc lookup per file);
+// a walk's plain files take the cheaper way. A name that may be a link
 // (a link listed in a walk, a root chosen by the user) is pinned with O_PATH,
 // which opens neither a FIFO nor a device, and the pinned file is opened again
 // through /proc/self/fd: the link cannot be pointed elsewhere in between. Where

@@ -99,7 +99,7 @@ TEST(DeepTreeMoves, FoldersMovedDuringTheWalkAreFoundAgainOrReported) {
         TempTree tree;
         const std::string root = tree.make_directory("deep");
         const std::string name = testing::name_listed_before_a_file(tree.make_directory("scratch"), 8);
-        const size_t levels = DirectoryWalker::kMaxOpenDepth + 6;
+        const size_t levels = kMaxOpenDepth + 6;
         const DeepTree deep = testing::make_deep_tree(root, levels, name);
         const std::string level1 = root + "/" + name;
         const std::string level2 = level1 + "/" + name;

@@ -1,13 +1,17 @@
 // What a walk does when the tree changes under it or holds files that act when
 // opened: a folder swapped for a link to an outside folder after its parent was
 // listed is not entered, and a FIFO (in the tree, or named by a link) is never
-// opened, so a writer blocked on it stays blocked.
+// opened, so a writer blocked on it stays blocked; hashed alone, a file is not
+// taken for a FIFO that trades names with it between the look and the open.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 #include <atomic>
 #include <chrono>
@@ -134,6 +138,41 @@ TEST(SpecialFiles, AWriterBlockedOnAFifoStaysBlockedThroughAWalk) {
         EXPECT_FALSE(hash_file(tree.path("root/pipe")).has_value());
         EXPECT_FALSE(writer.released()) << (through_a_link ? "through a link" : "in the folder");
     }
+}
+
+// A file and a FIFO trade names as fast as they can while single hashes (as
+// verify_file makes them) look at both names: whatever a name is when it is
+// looked at, what gets opened is never the FIFO.
+TEST(SpecialFiles, AFifoTradingNamesWithAFileIsNeverOpenedByASingleHash) {
+    TempTree tree;
+    const std::string file = tree.write("root/a", "a");
+    const std::string fifo = tree.path("root/b");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    BlockedWriter writer(fifo);
+    ASSERT_TRUE(writer.wait_until_blocked());
+
+    std::atomic<bool> done = false;
+    std::atomic<long> trades = 0;
+    std::thread trader([&] {
+        while (!done) {
+            if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) == 0) ++trades;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 500ms;
+    long hashes = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const char* name : {"a", "b"}) {
+            auto below = hash_file_below(tree.path("root"), name);
+            EXPECT_EQ(below.value_or(sha256_hex("a")), sha256_hex("a"));
+            auto by_path = hash_file(tree.path("root/") + name);
+            EXPECT_EQ(by_path.value_or(sha256_hex("a")), sha256_hex("a"));
+            hashes += 2;
+        }
+    }
+    done = true;
+    trader.join();
+    ASSERT_GT(trades.load(), 100) << "the names hardly moved";
+    EXPECT_FALSE(writer.released()) << "opened within " << hashes << " hashes";
 }
 
 }  // namespace

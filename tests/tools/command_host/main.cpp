@@ -21,6 +21,7 @@
 #include "commands/startup_state.h"
 #include "commands/wipe.h"
 #include "common/call_envelope.h"
+#include "core/io/open_file_limit.h"
 #include "core/json/writer.h"
 #include "env_dialogs.h"
 
@@ -87,6 +88,8 @@ void handle_line(std::string& line, Dispatcher& dispatcher, ReplyWriter& writer)
 }  // namespace
 
 int main() {
+    // As the program does first of all (src/app/main.cpp).
+    raise_open_file_limit();
     SystemClock clock;
     // The same start as the program's, data directory lock included, so that a
     // host started beside the program (or another host) is refused.
