@@ -108,7 +108,8 @@ test('a first scan reads as a recorded baseline, with no changes listed', () => 
   assert.ok(text.includes('Baseline recorded: 30 files.'));
   for (const claim of ['All Files Verified', 'Your files are secure']) assert.ok(!text.includes(claim), claim);
   assert.equal((integrity.match(/data-changed-file=/g) ?? []).length, 0, 'no baseline file is a change');
-  assert.ok(text.includes('Baseline recorded: no earlier scan to compare with'));
+  assert.ok(integrity.includes('data-changes-baseline>Baseline recorded: 30 files<'), 'the list says what was recorded');
+  assert.ok(!text.includes('The last scan found no changed files'));
   const figures = Object.fromEntries([...integrity.matchAll(/data-figure="(\w+)">([^<]*)</g)].map((m) => [m[1], m[2]]));
   assert.deepEqual({ ...figures, duration: undefined }, { total: '30', verified: '0', modified: '0', added: '0', deleted: '0', baseline: '30', duration: undefined });
   const dash = new DashboardView(store).render();

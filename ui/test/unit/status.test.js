@@ -133,11 +133,11 @@ const alertFor = (path, at, data = {}) => ({
 test('the headline is an alert when a folder is compromised or not found, or this run\'s chain check failed, and says which', () => {
   const cases = [
     // [what, state, status, alert]
-    ['every folder verified, the chain check failed', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['nothing protected, the chain check failed', { chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['a folder not scanned yet, the chain check failed', { protectedPaths: [added('a')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['a compromised folder and a failed check', { protectedPaths: [scanned('a', 'compromised')], chainStatus: 'invalid' }, 'compromised', { compromised: 1, vanished: [], chain: true }],
-    ['a folder found gone in this run', { protectedPaths: [scanned('a', 'compromised')], scanResults: [gone('a')] }, 'compromised', { compromised: 0, vanished: ['/d/a'], chain: false }],
+    ['every folder verified, the chain check failed', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['nothing protected, the chain check failed', { chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['a folder not scanned yet, the chain check failed', { protectedPaths: [added('a')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['a compromised folder and a failed check', { protectedPaths: [scanned('a', 'compromised')], chainStatus: 'invalid' }, 'compromised', { compromised: 1, vanished: [], chain: true, chainRecord: null }],
+    ['a folder found gone in this run', { protectedPaths: [scanned('a', 'compromised')], scanResults: [gone('a')] }, 'compromised', { compromised: 0, vanished: ['/d/a'], chain: false, chainRecord: null }],
     ['a chain not verified yet is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'unverified' }, 'verified', null],
     ['a passed check is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'valid' }, 'verified', null],
     ['a scan running outranks the alert until it answers', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid', integrityStatus: 'scanning' }, 'scanning', null],
