@@ -255,8 +255,7 @@ export function overallStatus(state) {
   const chain = chainFailed(state);
   // A failed check already says the chain was tampered with; a record says it
   // when the chain verifies again.
-  const chainNow = chainView(state);
-  const recorded = chainNow.status === 'recorded' ? chainNow.record : null;
+  const recorded = chain ? null : chainRecord(state?.events);
   const alert = compromised > 0 || vanished.length > 0 || chain || recorded ? { compromised, vanished, chain, chainRecord: recorded } : null;
   const result = (status, reason = null) => ({ status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned });
 
