@@ -271,6 +271,12 @@ export class App extends Actions {
     }
   }
 
+  // A view left behind takes its answers with it: coming back shows no old news.
+  setView(view) {
+    const state = this.store.getState();
+    this.store.setState(view === state.currentView ? { currentView: view } : { currentView: view, feedback: withoutAnswers(state.feedback) });
+  }
+
   handleInput(name, value) {
     if (name === 'event-search') this.store.setState({ eventSearch: value });
     else if (name === 'changes-name') this.setChangesView({ name: value, page: 0 });
@@ -293,11 +299,7 @@ export async function startPage(doc, { store, router, api }) {
   app.attachEventListeners();
   app.refresh();
   store.subscribe(() => app.refresh());
-  // A view left behind takes its answers with it: coming back shows no old news.
-  router.subscribe((view) => {
-    const state = store.getState();
-    store.setState(view === state.currentView ? { currentView: view } : { currentView: view, feedback: withoutAnswers(state.feedback) });
-  });
+  router.subscribe((view) => app.setView(view));
   router.init();
   // The paths are fitted to their column again when the window changes size.
   doc.defaultView?.addEventListener('resize', () => app.fitPaths());

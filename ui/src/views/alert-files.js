@@ -41,13 +41,15 @@ export function alertFiles(event) {
   if (event?.event_type !== 'securityalert' || !data || typeof data !== 'object' || data.chain !== undefined) return null;
   const nativeOrder = typeof data.reason === 'string';
   const files = filesOf(data, nativeOrder);
-  const total = Number.isInteger(data.changed_files_total) ? data.changed_files_total : files.length;
+  const totalKnown = Number.isInteger(data.changed_files_total);
+  const total = totalKnown ? data.changed_files_total : files.length;
   if (files.length === 0 && total === 0 && data.baseline === undefined) return null;
   return {
     folder: typeof data.path === 'string' ? data.path : '',
     files,
     total,
     truncated: data.changed_files_truncated === true || files.length < total,
+    totalKnown,
     baseline: data.baseline,
     ordered: nativeOrder,
   };
@@ -57,6 +59,7 @@ export function alertFiles(event) {
 // deleted and modified first", or "3 changed files" when it lists them all.
 export function alertListedText(alert) {
   if (!alert.truncated) return countOf(alert.total, 'changed file');
+  if (!alert.totalKnown) return `The first ${countOf(groupDigits(alert.files.length), 'change')} listed`;
   if (alert.files.length === 0) return `${countOf(groupDigits(alert.total), 'changed file')}, none listed`;
   const listed = `${groupDigits(alert.files.length)} of ${groupDigits(alert.total)} changes listed`;
   return alert.ordered ? `${listed}: deleted and modified first` : listed;
