@@ -185,15 +185,20 @@ test('events cut off the chain while it runs are still told after a restart, wit
 
   await restart();
   await screenshot('memory-after-restart-recorded-cut-1280x800');
+  await driver.run("document.querySelector('[data-dashboard-chain]').scrollIntoView({ block: 'end' });");
+  await screenshot('memory-after-restart-recorded-cut-chain-card-1280x800');
+  await driver.run("document.querySelector('main').scrollTop = 0;");
   await recordShownAfterRestart('cut', { short: 'Event chain cut', card: 'Events Cut From the Chain', since: 'the cut' },
     new RegExp(`2 events up to #${lastSequence} were cut from the chain`));
 });
 
-test('a chain missing or emptied at a start is told as such after it, not as "no tampering"', async (t) => {
+test('a chain missing at a start is told as such after it, not as "no tampering"', async () => {
   await restart(() => rmSync(chainFile));
   await recordShownAfterRestart('missing', { short: 'Event chain was missing', card: 'Event Chain Was Missing', since: 'the missing chain' },
     /The event chain was missing at start/);
+});
 
+test('a chain emptied while stopped is told as such after the start, not as "no tampering"', async (t) => {
   await restart(() => writeFileSync(chainFile, '[]'));
   if (!storedEvents().some((e) => e.data?.chain === 'empty')) {
     t.skip('this native build records no emptied chain');
