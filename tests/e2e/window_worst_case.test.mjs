@@ -244,8 +244,8 @@ test('the mass change\'s alert says how much of it it lists, a batch at a time',
   const alertRow = () => driver.run("return document.querySelector('[data-alert-files=\"7000\"]')?.innerText ?? null;");
   await waitFor('the alert row with its files', alertRow);
   const alert = storedEvents().findLast((e) => e.event_type === 'security_alert' && e.data?.path === mass);
-  const listed = alert.data.changed_files.length.toLocaleString('en-US');
-  assert.ok((await alertRow()).startsWith(`${listed} of 7,000 changes listed${alert.data.reason ? ': deleted and modified first' : ''}\n`), await alertRow());
+  const count = alert.data.changed_files.length.toLocaleString('en-US');
+  assert.ok((await alertRow()).startsWith(`${count} of 7,000 changes listed${alert.data.reason ? ': deleted and modified first' : ''}\n`), await alertRow());
   const listed = () => driver.run("return document.querySelectorAll('[data-alert-files=\"7000\"] [data-alert-file]').length;");
   assert.equal(await listed(), 10);
   await driver.click('[data-alert-files="7000"] [data-action="alert-files-more"]');
