@@ -239,11 +239,13 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
   await saveViews('mass-change');
 });
 
-test('the mass change\'s alert names its first 1,000 files, a batch at a time', async () => {
+test('the mass change\'s alert says how much of it it lists, a batch at a time', async () => {
   await show('/events');
   const alertRow = () => driver.run("return document.querySelector('[data-alert-files=\"7000\"]')?.innerText ?? null;");
   await waitFor('the alert row with its files', alertRow);
-  assert.match(await alertRow(), /^7000 changed files; the alert lists the first 1000/);
+  const alert = storedEvents().findLast((e) => e.event_type === 'security_alert' && e.data?.path === mass);
+  const count = alert.data.changed_files.length.toLocaleString('en-US');
+  assert.ok((await alertRow()).startsWith(`${count} of 7,000 changes listed${alert.data.reason ? ': deleted and modified first' : ''}\n`), await alertRow());
   const listed = () => driver.run("return document.querySelectorAll('[data-alert-files=\"7000\"] [data-alert-file]').length;");
   assert.equal(await listed(), 10);
   await driver.click('[data-alert-files="7000"] [data-action="alert-files-more"]');

@@ -7,7 +7,7 @@ import { isBaselineScan, overallFromScanResults } from './status.js';
 import { pageToNative } from './settings-map.js';
 import { changedFileRows, markBaselines, mergeScanResult } from './scan-results.js';
 import { chainCheckFrom } from './chain-check.js';
-import { chainFeedback, done, failed, running, scanFeedback, scanPathFeedback } from './feedback.js';
+import { chainFeedback, done, failed, running, scanFeedback, scanPathFeedback, withoutAnswers } from './feedback.js';
 import { isInert, isSwitchOn } from './views/settings.js';
 import { appendEvents } from './event-kinds.js';
 import { CHILD_BATCH } from './file-tree.js';
@@ -16,6 +16,15 @@ import { changesViewOf, filterChangedRows, pageOfRows, turnPage } from './change
 import { clockTime, errorText } from './format.js';
 
 export const EVENT_PAGE = 50;
+
+// When each folder's last scan of this run started, by folder id, with the
+// folders of `results` laid over `starts`: the alert a scan writes is told from
+// an older one by its time (status.js).
+function withScanStarts(starts, results, startedAt) {
+  const list = Array.isArray(results) ? results : [results];
+  const ids = list.map((r) => r?.path_id).filter((id) => typeof id === 'string');
+  return { ...starts, ...Object.fromEntries(ids.map((id) => [id, startedAt])) };
+}
 
 function sameRecord(a, b) {
   const keys = Object.keys(a);
@@ -46,16 +55,6 @@ export class Actions {
     console.warn(consoleText, error);
   }
 
-  // Each scan's outcome replaces what an earlier scan said beside a folder's
-  // Scan Now, in every view.
-  withoutFolderLines(feedback, pathIds) {
-    const ids = new Set(pathIds);
-    return Object.fromEntries(Object.entries(feedback ?? {}).filter(([key]) => {
-      const at = key.indexOf(':scan-path:');
-      return at < 0 || !ids.has(key.slice(at + ':scan-path:'.length));
-    }));
-  }
-
   // An open file tree shows the manifest as it was when it was fetched: a scan
   // of its folder stores a new one, so the tree is fetched again.
   async refreshOpenTree(pathIds) {
@@ -74,9 +73,10 @@ export class Actions {
 
   // The line beside the control that started an action (no key, no line), as
   // a partial state to lay into the action's own change, or set on its own.
+  // An action that starts takes the place of every answer shown before it.
   feedbackPatch(key, entry, base = this.store.getState().feedback) {
     if (!key) return {};
-    const feedback = { ...base };
+    const feedback = entry?.state === 'running' ? withoutAnswers(base) : { ...base };
     if (entry) feedback[key] = entry;
     else delete feedback[key];
     return { feedback };
@@ -126,17 +126,20 @@ export class Actions {
     const before = this.store.getState().protectedPaths;
     this.store.setState({ integrityStatus: 'scanning', ...this.feedbackPatch(feedbackKey, running('Scanning...')) });
     let scanned = (before ?? []).map((r) => r?.id);
+    const startedAt = new Date().toISOString();
     try {
       const results = await this.api.scanIntegrity();
       const overall = overallFromScanResults(results);
       if (Array.isArray(results)) scanned = results.map((r) => r?.path_id);
-      const others = this.withoutFolderLines(this.store.getState().feedback, scanned);
+      // The result is the news now: every earlier answer is about folders as they were.
+      const others = withoutAnswers(this.store.getState().feedback);
       this.store.setState({
         feedback: others,
         integrityStatus: overall,
         lastScanTime: new Date().toISOString(),
         scanIncomplete: overall === 'unknown',
         scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
+        scanStarts: Array.isArray(results) ? withScanStarts({}, results, startedAt) : {},
         // A fresh list starts at its first page, with no filter left over.
         changesView: null,
         fileDetails: null,
@@ -161,13 +164,15 @@ export class Actions {
       scanningPathIds: [...this.store.getState().scanningPathIds, pathId],
       ...this.feedbackPatch(feedbackKey, running('Scanning...')),
     });
+    const startedAt = new Date().toISOString();
     try {
       const answered = await this.api.scanPath(pathId);
       const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
-      const others = this.withoutFolderLines(this.store.getState().feedback, [pathId]);
+      const others = withoutAnswers(this.store.getState().feedback);
       this.store.setState({
         feedback: others,
         scanResults: mergeScanResult(this.store.getState().scanResults, result),
+        scanStarts: withScanStarts(this.store.getState().scanStarts, result, startedAt),
         changesView: null,
         fileDetails: null,
         ...this.feedbackPatch(feedbackKey, scanPathFeedback(result), others),
@@ -255,6 +260,17 @@ export class Actions {
       this.fail('Failed to verify event chain:', 'Chain verification failed', error, Boolean(feedbackKey));
     }
     await this.refreshEvents();
+  }
+
+  // One event in the Event Log, marked and brought into view, with nothing
+  // filtered out that would hide it.
+  showEvent(eventId) {
+    if (!eventId) return;
+    this.store.setState({ eventFilter: 'all', eventSearch: '', shownEventId: eventId });
+    this.router?.navigate('/events');
+    // Brought into view by the render after the view is drawn.
+    this.revealSelector = `[data-event-id="${String(eventId).replace(/["\\]/g, '\\$&')}"]`;
+    this.store.setState({});
   }
 
   // An alert row lists a batch of its files more.

@@ -12,7 +12,7 @@ import { Actions } from './actions.js';
 import { nativeToPage } from './settings-map.js';
 import { isSwitchOn } from './views/settings.js';
 import { errorText } from './format.js';
-import { feedbackKey } from './feedback.js';
+import { feedbackKey, withoutAnswers } from './feedback.js';
 import { measurePathChars } from './views/fit-paths.js';
 import { morphChildren, morphElement } from './morph.js';
 
@@ -247,6 +247,8 @@ export class App extends Actions {
         return this.showFileDetails(data.file, data.row === undefined ? undefined : Number(data.row));
       case 'close-details':
         return this.store.setState({ fileDetails: null });
+      case 'show-event':
+        return this.showEvent(data.event);
       case 'show-alerts':
         this.store.setState({ eventFilter: 'alerts' });
         return this.router.navigate('/events');
@@ -267,6 +269,12 @@ export class App extends Actions {
       default:
         console.warn('Unknown action:', action);
     }
+  }
+
+  // A view left behind takes its answers with it: coming back shows no old news.
+  setView(view) {
+    const state = this.store.getState();
+    this.store.setState(view === state.currentView ? { currentView: view } : { currentView: view, feedback: withoutAnswers(state.feedback) });
   }
 
   handleInput(name, value) {
@@ -291,7 +299,7 @@ export async function startPage(doc, { store, router, api }) {
   app.attachEventListeners();
   app.refresh();
   store.subscribe(() => app.refresh());
-  router.subscribe((view) => store.setState({ currentView: view }));
+  router.subscribe((view) => app.setView(view));
   router.init();
   // The paths are fitted to their column again when the window changes size.
   doc.defaultView?.addEventListener('resize', () => app.fitPaths());

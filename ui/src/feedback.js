@@ -1,12 +1,21 @@
 // What the user sees beside a control that runs a command: a line that says the
 // command is running, then what it answered or why it failed. Each line is kept
 // under the view and the control it was started from, so the answer appears
-// where the click was, and stays until the same control runs again.
+// where the click was. An answer is news only until something newer happens:
+// the next action, a scan's result (which makes every earlier answer about the
+// folders old) or leaving the view replaces it. Lines of commands still
+// running stay, so that their answers land where their clicks were.
 import { clockTime, countOf } from './format.js';
 import { scanOutcome, vanishedInResult } from './status.js';
 
 export function feedbackKey(view, action, id) {
   return id === undefined || id === null || id === '' ? `${view}:${action}` : `${view}:${action}:${id}`;
+}
+
+// The lines that are still news once something newer happened: those of the
+// commands still running.
+export function withoutAnswers(feedback) {
+  return Object.fromEntries(Object.entries(feedback ?? {}).filter(([, entry]) => entry?.state === 'running'));
 }
 
 export function running(text) {

@@ -80,6 +80,12 @@ export function countOf(count, noun) {
   return `${count} ${noun}${Number(count) === 1 ? '' : 's'}`;
 }
 
+// A count with its thousands grouped, as the alerts' totals read: "7,000".
+export function groupDigits(count) {
+  const value = Number(count);
+  return Number.isFinite(value) ? value.toLocaleString('en-US', { maximumFractionDigits: 0 }) : String(count);
+}
+
 export function formatDuration(ms) {
   const value = Number(ms) || 0;
   return value < 1000 ? `${Math.round(value)} ms` : `${(value / 1000).toFixed(1)}s`;

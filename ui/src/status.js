@@ -66,29 +66,75 @@ export function isBaselineScan(result, recordBefore) {
 }
 
 // A scan that found the folder's root gone answers it compromised with the
-// one error naming the path.
+// one error naming the path. Only alerts written before the alert carried its
+// reason need this.
 export function vanishedInResult(result) {
   return result?.status === 'compromised' && Array.isArray(result.errors)
     && result.errors.some((e) => typeof e === 'string' && e.startsWith(PATH_NOT_FOUND));
 }
 
-// After a restart only the record and the event chain remain. A vanished
-// folder keeps its baseline's file count on its record, and its alert counts
-// every one of those files deleted and nothing else; a folder that was merely
-// emptied records a count of 0. A compromised record's last scan wrote the
-// newest alert for the folder (a scan that finds a folder compromised writes
-// its alert before its record), so that alert tells a vanished folder apart
-// without a new scan. `events` are the loaded summaries, newest first.
-function vanishedByAlert(record, events) {
+// Why the native side found a folder compromised, as its alert names it.
+export const FOLDER_REASONS = ['changed', 'not_found', 'baseline_missing', 'baseline_altered'];
+
+// The kinds of record the native side writes into the chain when it finds the
+// chain itself tampered with (the `chain` member of such an alert).
+export const CHAIN_RECORDS = ['cut', 'changed', 'missing', 'empty'];
+
+function timeOfEvent(event) {
+  return timeOf(event?.timestamp);
+}
+
+function isAlert(event) {
+  return event?.event_type === 'securityalert' && event.data && typeof event.data === 'object';
+}
+
+// The alert a folder's last scan wrote: the newest loaded alert about its
+// path (a scan that finds a folder compromised writes its alert before its
+// record). When this run scanned the folder, only an alert written since that
+// scan started counts: until the events are fetched again the newest loaded
+// one may be an older scan's. `events` are the loaded summaries, newest first.
+function folderAlertOf(record, events, result, startedAt) {
+  if (!Array.isArray(events) || typeof record?.path !== 'string') return null;
+  const alert = events.find((e) => isAlert(e) && e.data.chain === undefined && e.data.path === record.path) ?? null;
+  if (!alert || !result) return alert;
+  const since = timeOf(startedAt);
+  const at = timeOfEvent(alert);
+  return since !== null && at !== null && at >= since ? alert : null;
+}
+
+// An alert from before the alert named its reason: a vanished folder keeps
+// its baseline's file count on its record, and its alert counts every one of
+// those files deleted and nothing else; a folder that was merely emptied
+// records a count of 0.
+function vanishedByCounts(record, data) {
   const count = Number(record?.file_count) || 0;
-  if (record?.status !== 'compromised' || count === 0 || !Array.isArray(events)) return null;
-  const alert = events.find((e) => e?.event_type === 'securityalert' && e.data && e.data.path === record.path);
-  const data = alert?.data;
-  if (!data || data.baseline !== undefined || data.chain !== undefined) return null;
+  if (count === 0 || data.baseline !== undefined) return false;
   const total = data.changed_files_total ?? null;
-  const onlyDeleted = Number(data.deleted_files) === count && Number(data.modified_files) === 0
+  return Number(data.deleted_files) === count && Number(data.modified_files) === 0
     && (total === null ? false : Number(total) === count);
-  return onlyDeleted ? alert : null;
+}
+
+// Why a compromised folder is compromised: the reason its alert names, else
+// (an older alert, or none loaded yet) what the older forms still tell.
+function reasonOf(record, alert, result) {
+  const data = alert?.data;
+  if (data && FOLDER_REASONS.includes(data.reason)) return data.reason;
+  if (vanishedInResult(result)) return 'not_found';
+  if (data && !result && vanishedByCounts(record, data)) return 'not_found';
+  if (data?.baseline === 'missing') return 'baseline_missing';
+  if (data?.baseline === 'altered') return 'baseline_altered';
+  return 'changed';
+}
+
+// How many files changed: this run's result counts them, else the alert's
+// total; null when neither says (never the folder's file count, which is the
+// baseline's size, not the change's).
+function changeCountOf(alert, result) {
+  if (result?.status === 'compromised') {
+    return ['modified_files', 'new_files', 'deleted_files'].reduce((sum, k) => sum + (Number(result[k]) || 0), 0);
+  }
+  const total = alert?.data?.changed_files_total;
+  return Number.isInteger(total) && total >= 0 ? total : null;
 }
 
 // This run's newest result for a folder, or undefined.
@@ -111,13 +157,52 @@ function chainFailed(state) {
   return state?.chainStatus === 'invalid';
 }
 
+// The newest record the native side wrote into the chain about the chain
+// itself (events cut or changed behind its back, the chain missing or empty at
+// a start), or null. A later verification can pass again, since what is left
+// is a sound chain: the record is what still tells that events were lost.
+// `{ kind, at, eventId, missingEvents, lastKnownSequence }`; `kind` is one of
+// CHAIN_RECORDS.
+const recordCache = new WeakMap();
+
+export function chainRecord(events) {
+  if (!Array.isArray(events)) return null;
+  if (recordCache.has(events)) return recordCache.get(events);
+  const event = events.find((e) => isAlert(e) && CHAIN_RECORDS.includes(e.data.chain)) ?? null;
+  const data = event?.data;
+  const count = (value) => (Number.isInteger(value) && value >= 0 ? value : null);
+  const record = event && {
+    kind: data.chain,
+    at: event.timestamp ?? null,
+    eventId: event.id ?? null,
+    missingEvents: count(data.missing_events),
+    lastKnownSequence: count(data.last_known_sequence),
+  };
+  recordCache.set(events, record);
+  return record;
+}
+
+// The event chain's state as every view shows it: the store's own
+// `chainStatus` ("valid", "invalid", "verifying", "unverified"), or "recorded"
+// when the loaded events hold a record of tampering and no failure or running
+// check of this run says more. `verified` tells whether a check of this
+// session has passed since (the chain is then intact since the record).
+export function chainView(state) {
+  const status = state?.chainStatus ?? 'unverified';
+  const record = chainRecord(state?.events);
+  if (!record || status === 'invalid' || status === 'verifying') return { status, record };
+  return { status: 'recorded', record, verified: status === 'valid' };
+}
+
 // One folder's status, one of:
 //   "scanning", "not-scanned", "baseline" (its first scan in this run),
 //   "verified", "compromised", "vanished" (compromised: its root was not
 //   found), "scan-failed" (this run's last scan of it got no outcome; the
 //   record keeps the one before), "unknown" (a status the page does not know).
-// `error` carries the scan's error text where there is one, `alert` the event
-// that told a vanished folder after a restart.
+// `error` carries the scan's error text where there is one. A compromised or
+// vanished folder also has `reason` (one of FOLDER_REASONS), `alert` (the
+// event its last scan wrote, when loaded) and `changes` (how many files
+// changed, or null when nothing loaded says).
 export function folderStatus(record, state) {
   const scanning = fullScanRunning(state) || (state?.scanningPathIds ?? []).includes(record?.id);
   if (scanning) return { status: 'scanning' };
@@ -126,10 +211,12 @@ export function folderStatus(record, state) {
   // A compromised record stands until a scan finds the folder sound again; a
   // later scan that failed does not take the alert back.
   if (record?.status === 'compromised' && !neverScanned(record)) {
-    if (vanishedInResult(result)) return { status: 'vanished', error: errors.find((e) => e.startsWith(PATH_NOT_FOUND)) };
-    const alert = result ? null : vanishedByAlert(record, state?.events);
-    if (alert) return { status: 'vanished', alert };
-    return { status: 'compromised' };
+    const own = result?.status === 'compromised' ? result : null;
+    const alert = folderAlertOf(record, state?.events, own, state?.scanStarts?.[record.id]);
+    const reason = reasonOf(record, alert, own);
+    const found = { reason, alert, changes: changeCountOf(alert, own) };
+    if (reason === 'not_found') return { status: 'vanished', ...found, error: errors.find((e) => e.startsWith(PATH_NOT_FOUND)) };
+    return { status: 'compromised', ...found };
   }
   if (result && result.status !== 'verified' && result.status !== 'compromised') {
     return { status: 'scan-failed', error: errors[0] ?? null };
@@ -155,8 +242,8 @@ export function folderStatuses(state) {
 //
 // `status` is one of "verified", "compromised", "scanning", "unknown" (the keys
 // of the views' look tables). "compromised" is the alert state: a folder is
-// compromised or not found, or this run's last chain verification failed;
-// `alert` says which. `reason` tells the neutral cases apart so that they can
+// compromised or not found, this run's last chain verification failed, or the
+// loaded events hold a record of tampering with the chain; `alert` says which. `reason` tells the neutral cases apart so that they can
 // say what they are instead of a bare "Unknown".
 export function overallStatus(state) {
   const records = Array.isArray(state?.protectedPaths) ? state.protectedPaths : [];
@@ -166,7 +253,10 @@ export function overallStatus(state) {
   const vanished = folders.filter((f) => f.status === 'vanished').map((f) => f.record?.path ?? '');
   const compromised = records.filter((r) => r?.status === 'compromised').length - vanished.length;
   const chain = chainFailed(state);
-  const alert = compromised > 0 || vanished.length > 0 || chain ? { compromised, vanished, chain } : null;
+  // A failed check already says the chain was tampered with; a record says it
+  // when the chain verifies again.
+  const recorded = chain ? null : chainRecord(state?.events);
+  const alert = compromised > 0 || vanished.length > 0 || chain || recorded ? { compromised, vanished, chain, chainRecord: recorded } : null;
   const result = (status, reason = null) => ({ status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned });
 
   if (scanRunning(state)) return result('scanning');

@@ -20,6 +20,8 @@ export function initialState() {
     // How many files each alert row lists, by event id, once more were asked for.
     alertFilesShown: {},
     eventSearch: '',
+    // The event a way to an alert led to, marked in the Event Log, or null.
+    shownEventId: null,
     // "unverified" until a verification in this page's life answers: a chain
     // nobody checked is never shown as intact.
     chainStatus: 'unverified',
@@ -28,6 +30,8 @@ export function initialState() {
     chainCheck: null,
     // The per-directory results of the scans run since the page started, or null.
     scanResults: null,
+    // When the scan that gave each folder's result started, by folder id.
+    scanStarts: {},
     // This run's last full scan reached no outcome for some directory (or none
     // at all), so the directory records alone cannot vouch for every folder.
     scanIncomplete: false,

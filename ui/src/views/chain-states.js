@@ -1,8 +1,10 @@
 // How the Dashboard's and the Event Log's chain cards and the Integrity Check's
-// chain box show the store's `chainStatus`. Only "valid", the answer of a
-// verification made in this session, looks verified.
+// chain box show the chain's state (status.js, chainView). Only "valid", the
+// answer of a verification made in this session, looks verified, and never
+// while the loaded events hold a record that events were lost.
 import { icon } from '../icons.js';
-import { escapeHtml, formatFullDateTime, pick } from '../format.js';
+import { countOf, escapeHtml, formatDate, formatFullDateTime, pick } from '../format.js';
+import { chainView } from '../status.js';
 import { whenChecked } from '../chain-check.js';
 
 const STATES = {
@@ -44,6 +46,46 @@ const STATES = {
   },
 };
 
+// What a record of tampering with the chain says, per kind (status.js,
+// chainRecord): the card's title, the sentence that says what happened, what
+// a later check is intact since, and the short form the alert lines use.
+const RECORDS = {
+  cut: { title: 'Events Cut From the Chain', sentence: 'Events were cut from the chain', since: 'the cut', short: 'Event chain cut' },
+  changed: { title: 'Chain Event Changed', sentence: 'An event of the chain was changed after it was written', since: 'the change', short: 'Event chain changed' },
+  missing: { title: 'Event Chain Was Missing', sentence: 'The event chain was missing at start', since: 'the missing chain', short: 'Event chain was missing' },
+  empty: { title: 'Event Chain Was Empty', sentence: 'The event chain was empty at start', since: 'the empty chain', short: 'Event chain was empty' },
+};
+
+function recordWords(record) {
+  return pick(RECORDS, record?.kind, 'cut');
+}
+
+// "Event chain cut, recorded Mar 3, 2026, 14:02": the alert line of the
+// sidebar, the Status tile and the Dashboard's card.
+export function chainRecordLine(record) {
+  return `${recordWords(record).short}, recorded ${formatDate(record.at)}`;
+}
+
+// What happened, as the chain's cards say it: "2 events up to #6 were cut from the chain".
+export function chainRecordSentence(record) {
+  if (record?.kind === 'cut' && record.missingEvents !== null && record.lastKnownSequence !== null) {
+    return `${countOf(record.missingEvents, 'event')} up to #${record.lastKnownSequence} were cut from the chain`;
+  }
+  return recordWords(record).sentence;
+}
+
+// The look of the chain's state as status.js (chainView) decides it. A record
+// of tampering looks as a failed check does: events were lost either way.
+export function chainLook(view) {
+  if (view?.status !== 'recorded') return chainState(view?.status);
+  return {
+    ...STATES.invalid,
+    title: recordWords(view.record).title,
+    description: chainRecordSentence(view.record),
+    line: chainRecordSentence(view.record),
+  };
+}
+
 export function chainState(status) {
   return pick(STATES, status, 'unverified');
 }
@@ -61,6 +103,11 @@ export function renderChainTile(chain) {
 export function chainTimeLine(state, now = Date.now()) {
   const check = state.chainCheck;
   const when = whenChecked(check, now);
+  const view = chainView(state);
+  if (view.status === 'recorded') {
+    const recorded = `${recordWords(view.record).since} recorded on ${formatDate(view.record.at)}`;
+    return view.verified && when ? `Verified ${when}: intact since ${recorded}` : `Not verified since ${recorded}`;
+  }
   if (state.chainStatus === 'valid' && when) return `Verified ${when}`;
   if (state.chainStatus !== 'invalid') return null;
   if (!when) return 'Failed in an earlier check of this run';
@@ -74,6 +121,13 @@ export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text
   if (!line) return '';
   const title = state.chainCheck?.at ? ` title="${escapeHtml(formatFullDateTime(state.chainCheck.at))}"` : '';
   return `<p class="${classes}" data-chain-checked><span${title}>${escapeHtml(line)}</span></p>`;
+}
+
+// The way from a record of tampering to the alert that holds it.
+export function renderChainRecordLink(state, classes = 'btn btn-secondary text-sm mt-3') {
+  const view = chainView(state);
+  if (view.status !== 'recorded' || !view.record.eventId) return '';
+  return `<button class="${classes}" data-action="show-event" data-event="${escapeHtml(view.record.eventId)}" data-chain-record="${escapeHtml(view.record.kind)}">Open the alert</button>`;
 }
 
 // The failed verification's own texts, as it gave them ("Events after #7

@@ -3,11 +3,11 @@
 import { icon } from '../icons.js';
 import { escapeHtml, formatRelativeTime, pick, shortenPath } from '../format.js';
 import { renderFeedback } from './action-feedback.js';
-import { folderStatuses, overallStatus, scanRunning } from '../status.js';
+import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { scanOverview } from '../scan-results.js';
 import { STAT_NEUTRAL, alertReasons, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
 import { folderLine, folderLook } from './folder-states.js';
-import { chainState, renderChainTile, renderChainTimeLine } from './chain-states.js';
+import { chainLook, chainRecordLine, renderChainRecordLink, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
 export const DASHBOARD_STATUS = {
   verified: {
@@ -63,6 +63,7 @@ export function dashboardAlertText(alert) {
   else if (alert.vanished.length > 1) parts.push(`${alert.vanished.length} folders not found`);
   if (alert.compromised > 0) parts.push(DASHBOARD_STATUS.compromised.description);
   if (alert.chain) parts.push('Event chain failed verification');
+  if (alert.chainRecord) parts.push(chainRecordLine(alert.chainRecord));
   return parts.join('. ');
 }
 
@@ -241,15 +242,21 @@ export class DashboardView {
     `;
   }
 
+  // A record of tampering says what happened, when, and leads to its alert.
   renderChainStatus(state) {
-    const chain = chainState(state.chainStatus);
+    const view = chainView(state);
+    const chain = chainLook(view);
+    const description = `<p class="text-sm text-ostrivan-text-secondary break-words" data-chain-description>${escapeHtml(chain.description)}</p>`;
+    const lines = view.status === 'recorded'
+      ? `${description}${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted mt-1')}${renderChainRecordLink(state)}`
+      : renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || description;
     return `
-      <div class="card p-6" data-dashboard-chain>
+      <div class="card p-6" data-dashboard-chain="${escapeHtml(view.status)}">
         <div class="flex items-center gap-4">
           ${renderChainTile(chain)}
           <div class="min-w-0">
-            <p class="font-semibold">${chain.title}</p>
-            ${renderChainTimeLine(state, 'text-sm text-ostrivan-text-secondary') || `<p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>`}
+            <p class="font-semibold">${escapeHtml(chain.title)}</p>
+            ${lines}
           </div>
         </div>
       </div>

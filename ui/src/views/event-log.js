@@ -5,7 +5,8 @@ import { TAB_OTHER, TAB_SELECTED } from './tabs.js';
 import { renderFeedback } from './action-feedback.js';
 import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
 import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
-import { chainState, renderChainErrors, renderChainTile, renderChainTimeLine } from './chain-states.js';
+import { chainLook, renderChainErrors, renderChainRecordLink, renderChainTile, renderChainTimeLine } from './chain-states.js';
+import { chainView } from '../status.js';
 import { isEventInvalid } from '../chain-check.js';
 import { renderAlertFiles } from './alert-files.js';
 
@@ -54,7 +55,8 @@ export class EventLogView {
   }
 
   renderChainStatus(state) {
-    const chain = chainState(state.chainStatus);
+    const view = chainView(state);
+    const chain = chainLook(view);
     const length = typeof state.eventsTotal === 'number' ? String(state.eventsTotal) : '-';
     return `
       <div class="card p-6">
@@ -62,10 +64,11 @@ export class EventLogView {
           <div class="flex items-center gap-4 min-w-0">
             ${renderChainTile(chain)}
             <div class="min-w-0">
-              <h3 class="font-semibold text-ostrivan-text-primary">${chain.title}</h3>
-              <p class="text-sm text-ostrivan-text-secondary">${chain.description}</p>
+              <h3 class="font-semibold text-ostrivan-text-primary">${escapeHtml(chain.title)}</h3>
+              <p class="text-sm text-ostrivan-text-secondary break-words">${escapeHtml(chain.description)}</p>
               ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted mt-1')}
               ${renderChainErrors(state)}
+              ${renderChainRecordLink(state, 'text-xs text-ostrivan-accent hover:underline mt-1')}
             </div>
           </div>
           <div class="text-right flex-shrink-0">
@@ -101,7 +104,7 @@ export class EventLogView {
     const empty = loaded === 0 ? 'No events recorded' : 'No loaded event matches';
     const list = events.length === 0
       ? `<p class="px-6 py-8 text-center text-sm text-ostrivan-text-secondary">${empty}</p>`
-      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1, isEventInvalid(e, state.chainCheck), state.alertFilesShown?.[e.id])).join('');
+      : events.map((e, i) => this.renderEventItem(e, i === events.length - 1, isEventInvalid(e, state.chainCheck), state.alertFilesShown?.[e.id], state.shownEventId)).join('');
     const footer = more
       ? '<button class="w-full text-sm text-ostrivan-text-secondary hover:text-ostrivan-accent transition-colors" data-action="load-more-events">Load More Events</button>'
       : `<p class="text-center text-sm text-ostrivan-text-muted">${loaded === 0 ? '' : 'All events loaded'}</p>`;
@@ -130,15 +133,16 @@ export class EventLogView {
 
   // An event the last verification refused carries that in place of its
   // signature mark: a signature over a broken event proves nothing.
-  renderEventItem(event, isLast, invalid = false, alertFilesShown = undefined) {
+  renderEventItem(event, isLast, invalid = false, alertFilesShown = undefined, highlighted = null) {
     const style = pick(SEVERITY_STYLES, severityLook(event.severity), 'info');
     const line = isLast ? '' : `<div class="w-0.5 h-full ${style.line} opacity-30 mt-2"></div>`;
     const signed = event.has_signature === true;
     const mark = invalid
       ? { cls: 'text-ostrivan-error font-medium', icon: 'shieldAlert', text: 'Invalid' }
       : { cls: signed ? 'text-ostrivan-success' : 'text-ostrivan-text-muted', icon: signed ? 'lock' : 'info', text: signed ? 'Signed' : 'Unsigned' };
+    const shown = highlighted === event.id;
     return `
-      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors${invalid ? ' bg-ostrivan-error-bg' : ''}" data-key="${escapeHtml(event.id)}" data-event-id="${escapeHtml(event.id)}"${invalid ? ' data-event-invalid' : ''}>
+      <div class="px-6 py-5 flex gap-4 hover:bg-ostrivan-bg-hover transition-colors${invalid ? ' bg-ostrivan-error-bg' : ''}${shown ? ' ring-2 ring-inset ring-ostrivan-accent' : ''}" data-key="${escapeHtml(event.id)}" data-event-id="${escapeHtml(event.id)}"${invalid ? ' data-event-invalid' : ''}${shown ? ' data-event-shown' : ''}>
         <div class="flex flex-col items-center flex-shrink-0">
           <div class="w-10 h-10 rounded-lg ${style.bg} flex items-center justify-center flex-shrink-0">
             ${icon(style.icon, `w-5 h-5 ${style.color}`)}

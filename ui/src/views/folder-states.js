@@ -1,7 +1,7 @@
 // How a folder's status (status.js, folderStatus) looks on the Dashboard's row
 // and on its Protected Files card: the badge, its icon, and the short line that
 // says what the last scan did.
-import { countOf, pick } from '../format.js';
+import { countOf, groupDigits, pick } from '../format.js';
 
 export const FOLDER_LOOKS = {
   scanning: { label: 'Scanning', word: 'scanning', badgeClass: 'badge-info', icon: 'loader' },
@@ -19,6 +19,17 @@ export function folderLook(status) {
   return pick(FOLDER_LOOKS, status, 'unknown');
 }
 
+// What a compromised folder's last scan found: how many files changed when
+// the scan or its alert counts them, never the baseline's file count (a mass
+// change is not the whole folder), and a lost or altered baseline by name.
+export function compromisedLine(folder) {
+  const changes = folder.changes === null || folder.changes === undefined ? null
+    : `${groupDigits(folder.changes)} ${Number(folder.changes) === 1 ? 'file' : 'files'} changed`;
+  if (folder.reason === 'baseline_missing') return 'Baseline missing';
+  if (folder.reason === 'baseline_altered') return changes ? `Baseline altered, ${changes}` : 'Baseline altered';
+  return changes ?? 'Files changed';
+}
+
 // The Dashboard row's line under the folder's name.
 export function folderLine(folder) {
   const files = countOf(folder.record?.file_count ?? 0, 'file');
@@ -33,6 +44,8 @@ export function folderLine(folder) {
       return 'Folder not found';
     case 'scan-failed':
       return 'Last scan failed';
+    case 'compromised':
+      return compromisedLine(folder);
     default:
       return files;
   }

@@ -7,9 +7,10 @@ import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath, spli
 import { PROBE_TEXT, folderLine } from './fit-paths.js';
 import { CHANGE_KINDS, changesViewOf, filterChangedRows, kindCounts, pageOfRows } from '../changes-list.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
-import { chainState, renderChainErrors, renderChainTimeLine } from './chain-states.js';
+import { chainLook, chainRecordLine, chainRecordSentence, renderChainErrors, renderChainRecordLink, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
-import { overallStatus, scanRunning } from '../status.js';
+import { alertFiles, alertListedText } from './alert-files.js';
+import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { baselineTexts, overallEntry } from './overall-states.js';
 
 export const BANNERS = {
@@ -51,27 +52,61 @@ const OVERVIEW_ROWS = [
   { caption: 'Deleted', key: 'deleted', icon: 'fileX', iconColor: 'text-ostrivan-error', rowClass: 'bg-ostrivan-error-bg', valueClass: 'font-bold text-ostrivan-error' },
 ];
 
+// What the alerts of the compromised folders list, for the banner when no
+// scan of this session lists the files: "100 of 7,000 changes listed: deleted
+// and modified first", per folder when there are several.
+function listedByAlerts(state) {
+  const folders = folderStatuses(state).filter((f) => f.status === 'compromised');
+  const texts = folders.map((f) => {
+    const files = alertFiles(f.alert);
+    return { path: f.record?.path ?? '', text: files ? alertListedText(files) : null };
+  });
+  if (texts.every((t) => t.text === null)) return null;
+  if (texts.length === 1) return texts[0].text;
+  return texts.map((t) => `${shortenPath(t.path, 40)}: ${t.text ?? 'its alert is in the Event Log'}`).join('; ');
+}
+
 // The alert banner says what the alert is about: folders not found, changed
-// files (listed below when this session's scan found them, else in the Event
-// Log's alerts), a failed chain verification, or several of these.
+// files (listed below when this session's scan found them, else how much
+// their alerts in the Event Log list), a failed chain verification, a record
+// of tampering with the chain, or several of these.
 export function alertBannerTexts(alert, changesListed, state = {}) {
   const folders = [];
   if (alert.vanished.length === 1) folders.push(`The folder ${shortenPath(alert.vanished[0], 60)} was not found: every file of its baseline is missing.`);
   else if (alert.vanished.length > 1) folders.push(`${alert.vanished.length} folders were not found: every file of their baselines is missing.`);
   if (alert.compromised > 0) {
-    folders.push(changesListed
-      ? BANNERS.compromised.description
-      : `The last scan found changed files in ${countOf(alert.compromised, 'folder')}; its alerts in the Event Log list them.`);
+    const listed = changesListed ? null : listedByAlerts(state);
+    const found = `The last scan found changed files in ${countOf(alert.compromised, 'folder')}`;
+    if (changesListed) folders.push(BANNERS.compromised.description);
+    else folders.push(listed ? `${found}; ${listed}.` : `${found}; its alerts in the Event Log list them.`);
   }
-  const first = state.chainCheck?.errors?.[0];
-  const chain = `The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`;
-  if (folders.length === 0) return { title: 'Event Chain Verification Failed', description: chain };
+  const chainTexts = [];
+  if (alert.chain) {
+    const first = state.chainCheck?.errors?.[0];
+    chainTexts.push(`The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`);
+  }
+  if (alert.chainRecord) chainTexts.push(`${chainRecordSentence(alert.chainRecord)}: ${chainRecordLine(alert.chainRecord)}.`);
+  const chain = chainTexts.join(' ');
+  if (folders.length === 0) {
+    const title = alert.chain ? 'Event Chain Verification Failed' : chainLook(chainView(state)).title;
+    return { title, description: chain };
+  }
   return {
     title: BANNERS.compromised.title,
-    description: alert.chain ? `${folders.join(' ')} ${chain}` : folders.join(' '),
+    description: chain ? `${folders.join(' ')} ${chain}` : folders.join(' '),
   };
 }
 
+
+// A first scan compared nothing, so its empty list is no finding: with no
+// changed file listed, the list says what the first scans recorded
+// ("Baseline recorded: 3 files") and that the other folders had none.
+export function baselineListText(results) {
+  const overview = scanOverview(results);
+  if (!overview || overview.baselineFolders === 0) return null;
+  const recorded = `Baseline recorded: ${countOf(overview.baselineFiles, 'file')}`;
+  return overview.comparedFolders === 0 ? recorded : `${recorded}; no changed file in the other folders`;
+}
 
 export const CHANGE_BADGES = {
   modified: 'badge-warning',
@@ -139,9 +174,11 @@ export class IntegrityCheckView {
     // earlier session found, the Event Log holds the chain's state.
     const listed = changedFileRows(state.scanResults).length > 0;
     let link = '';
-    if (overall.alert && (overall.alert.chain || !listed)) {
-      const folderAlert = overall.alert.compromised > 0 || overall.alert.vanished.length > 0;
+    const folderAlert = overall.alert && (overall.alert.compromised > 0 || overall.alert.vanished.length > 0);
+    if (overall.alert && (overall.alert.chain || (folderAlert && !listed))) {
       link = `<button class="btn btn-secondary text-sm mt-3" data-action="show-alerts">${folderAlert && !listed ? 'Open the alerts in the Event Log' : 'Open the Event Log'}</button>`;
+    } else if (overall.alert?.chainRecord) {
+      link = renderChainRecordLink(state);
     }
     return `
       <div class="card p-6 border ${entry.bgClass}" data-banner="${escapeHtml(overall.status)}">
@@ -227,7 +264,7 @@ export class IntegrityCheckView {
   }
 
   renderIntegrityDetails(state) {
-    const chain = chainState(state.chainStatus);
+    const chain = chainLook(chainView(state));
     return `
       <div class="card p-6">
         <h2 class="text-lg font-semibold mb-4">Integrity Verification</h2>
@@ -253,10 +290,11 @@ export class IntegrityCheckView {
             </div>
             <div class="flex items-center gap-2 ml-8">
               <span class="status-dot ${chain.dotClass}"></span>
-              <span class="text-sm text-ostrivan-text-secondary" data-chain-line>${chain.line}</span>
+              <span class="text-sm text-ostrivan-text-secondary break-words min-w-0" data-chain-line>${escapeHtml(chain.line)}</span>
             </div>
             ${renderChainTimeLine(state, 'text-xs text-ostrivan-text-muted ml-8 mt-1')}
             ${renderChainErrors(state, 'text-xs text-ostrivan-error break-words ml-8 mt-1')}
+            ${renderChainRecordLink(state, 'text-xs text-ostrivan-accent hover:underline ml-8 mt-1')}
           </div>
           <button class="btn btn-secondary w-full flex items-center justify-center gap-2" data-action="verify-chain"${state.chainStatus === 'verifying' ? ' disabled' : ''}>
             ${icon('shieldCheck', 'w-4 h-4 flex-shrink-0')}
@@ -417,11 +455,12 @@ export class IntegrityCheckView {
     const view = changesViewOf(state);
     const filtered = filterChangedRows(all, view);
     const shown = pageOfRows(filtered, view.page);
+    const baselineFiles = baselineListText(state.scanResults);
     let body;
     if (!Array.isArray(state.scanResults)) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No scan yet</td></tr>';
-    } else if (all.length === 0 && state.scanResults.length > 0 && state.scanResults.every((r) => r?.baseline === true)) {
-      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">Baseline recorded: no earlier scan to compare with</td></tr>';
+    } else if (all.length === 0 && baselineFiles !== null) {
+      body = `<tr><td colspan="5" class="text-center text-ostrivan-text-secondary" data-changes-baseline>${escapeHtml(baselineFiles)}</td></tr>`;
     } else if (all.length === 0) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
     } else if (shown.total === 0) {

@@ -2,6 +2,7 @@
 // neutral state keeps the muted look of "unknown" and says what it is: a
 // folder never scanned or a set with no folder is never called secure.
 import { countOf, pick } from '../format.js';
+import { chainRecordLine } from './chain-states.js';
 
 export const SIDEBAR_NEUTRAL = {
   'no-folders': 'No protected folders',
@@ -67,12 +68,14 @@ export function baselineTexts(overview) {
 }
 
 // What the alert state is about, one short line each: the folders not found,
-// the other compromised folders, and a failed chain verification.
+// the other compromised folders, a failed chain verification, and a record of
+// tampering with the chain.
 export function alertReasons(alert) {
   if (!alert) return [];
   const reasons = [];
   if (alert.vanished.length > 0) reasons.push(`${countOf(alert.vanished.length, 'folder')} not found`);
   if (alert.compromised > 0) reasons.push(`${countOf(alert.compromised, 'folder')} compromised`);
   if (alert.chain) reasons.push('Event chain failed verification');
+  if (alert.chainRecord) reasons.push(chainRecordLine(alert.chainRecord));
   return reasons;
 }

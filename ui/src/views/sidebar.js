@@ -69,8 +69,13 @@ export class Sidebar {
     const overall = overallStatus(state);
     const entry = pick(SIDEBAR_STATUS, overall.status, 'unknown');
     const label = overall.status === 'unknown' ? pick(SIDEBAR_NEUTRAL, overall.reason, 'unknown') : entry.label;
-    // The alert says what it is about, one line per reason.
+    // The alert says what it is about, one line per reason; a record of
+    // tampering with the chain leads to its alert.
     const reasons = alertReasons(overall.alert).map((r) => `<p class="text-xs text-ostrivan-error mt-1" data-alert-reason>${escapeHtml(r)}</p>`).join('');
+    const record = overall.alert?.chainRecord;
+    const link = record?.eventId
+      ? `<button class="text-xs text-ostrivan-accent hover:underline mt-1" data-action="show-event" data-event="${escapeHtml(record.eventId)}">Open the alert</button>`
+      : '';
     const lastScan = overall.lastScan
       ? `<p class="text-xs text-ostrivan-text-muted mt-1">Last scan: ${escapeHtml(formatFullDateTime(overall.lastScan))}</p>`
       : '';
@@ -81,6 +86,7 @@ export class Sidebar {
           <span class="text-sm font-medium ${entry.textClass}" data-overall="${overall.reason ?? overall.status}">${label}</span>
         </div>
         ${reasons}
+        ${link}
         ${lastScan}
       </div>
     `;

@@ -186,7 +186,8 @@ test('after a change and a rescan the Integrity Check lists exactly the changed 
 
   await go('Dashboard');
   const row = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
-  assert.ok(row.includes('2 files') && row.includes('compromised'), row);
+  // The change the scan found, not the folder's whole file count.
+  assert.ok(row.includes('1 file changed') && row.includes('compromised') && !row.includes('2 files'), row);
   await go('Protected Files');
   const card = await mainText();
   assert.ok(card.includes('Compromised') && card.includes('2 files monitored') && card.includes('Last scanned: '), card);

@@ -149,7 +149,8 @@ test('a first scan records a baseline: no verified files, no changes listed', { 
   assert.ok(text.includes('Baseline recorded: 3 files.'), text);
   for (const claim of ['All Files Verified', 'Your files are secure']) assert.ok(!text.includes(claim), claim);
   assert.equal(await page.locator('tr[data-changed-file]').count(), 0);
-  assert.ok(text.includes('Baseline recorded: no earlier scan to compare with'));
+  assert.equal(await page.locator('[data-changes-baseline]').textContent(), 'Baseline recorded: 3 files');
+  assert.ok(!text.includes('The last scan found no changed files'));
   assert.equal(await page.locator('[data-figure="baseline"]').textContent(), '3');
   assert.equal(await page.locator('[data-figure="added"]').textContent(), '0');
   await go('Dashboard');
@@ -244,7 +245,8 @@ test('after a restart the compromised folder gives the alert state and its last 
   await go('Integrity Check');
   const text = await mainText();
   assert.ok(text.includes('Integrity Violations Detected'));
-  assert.ok(text.includes('its alerts in the Event Log list them'), text);
+  // How much its alert lists, said here as its row says it.
+  assert.match(text, /found changed files in 1 folder; \d+ changed files?\./);
   assert.ok(text.includes('Open the alerts in the Event Log'), text);
   assert.ok(text.includes('No scan in this session'));
   // It leads to the alert, which still names the files.

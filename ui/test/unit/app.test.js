@@ -366,3 +366,33 @@ test('a document without the root element stops start-up before any command', as
   assert.deepEqual(calls, []);
   assert.deepEqual(log.error.mock.calls[0].arguments, ['[Ostrivan Halvek] App root element not found']);
 });
+
+test('an answer beside a control lasts until a later action, a scan\'s result or a change of view', async (t) => {
+  quiet(t);
+  let finishScan;
+  const { app, store } = setup({
+    select_directory: '/srv/new',
+    add_protected_path: {},
+    get_protected_paths: [],
+    get_events: { events: [], total: 0 },
+    verify_event_chain: { valid: true, total_events: 3, errors: [] },
+    scan_integrity: () => new Promise((done) => { finishScan = () => done([]); }),
+  });
+  const lines = () => Object.fromEntries(Object.entries(store.getState().feedback).map(([k, v]) => [k, v.state]));
+  await app.handleAction('add-path');
+  assert.deepEqual(lines(), { 'dashboard:add-path': 'done' });
+  // A later action takes the place of the answer as it starts.
+  const scan = app.handleAction('scan');
+  assert.deepEqual(lines(), { 'dashboard:scan': 'running' });
+  // An answer that came in while the scan ran is older than its result.
+  await app.handleAction('verify-chain', { origin: 'quick-verify-chain' });
+  assert.deepEqual(lines(), { 'dashboard:scan': 'running', 'dashboard:quick-verify-chain': 'done' });
+  finishScan();
+  await scan;
+  assert.deepEqual(lines(), { 'dashboard:scan': 'done' });
+  // Leaving the view takes its answers along; staying keeps them.
+  app.setView('dashboard');
+  assert.deepEqual(lines(), { 'dashboard:scan': 'done' });
+  app.setView('events');
+  assert.deepEqual(lines(), {});
+});

@@ -105,7 +105,9 @@ test('an alert row lists the files its alert recorded: kind, path and both short
 
   const cases = [
     // [what, data, head text or null for no list]
-    ['a cut list says so', { ...base, changed_files_total: 7000, changed_files_truncated: true }, '7000 changed files; the alert lists the first 25'],
+    ['a capped list says how much of the total it lists, and in which order', { ...base, reason: 'changed', changed_files_total: 7000, changed_files_truncated: true }, '25 of 7,000 changes listed: deleted and modified first'],
+    ['an older capped list, in walk order, names no order', { ...base, changed_files_total: 7000, changed_files_truncated: true }, '25 of 7,000 changes listed'],
+    ['a folder gone with its baseline lists none', { deleted_files: 3, modified_files: 0, path: '/srv/app', reason: 'not_found', baseline: 'missing', changed_files: [], changed_files_total: 3, changed_files_truncated: false }, '3 changed files, none listed'],
     ['an alert of an older program has counts only', { deleted_files: 1, modified_files: 0, path: '/srv/app' }, null],
     ['a chain alert names no file', { chain: 'cut', last_known_sequence: 7, missing_events: 2 }, null],
   ];
@@ -115,5 +117,8 @@ test('an alert row lists the files its alert recorded: kind, path and both short
     else assert.ok(out.includes(`>${head}</p>`), what);
   }
   assert.ok(render(alert({ ...base, baseline: 'missing' })).includes('The baseline of this folder was missing'));
+  // An alert that names its reason keeps the native order: deleted, modified, new.
+  const native = [...files].sort((a, b) => ['deleted', 'modified', 'new'].indexOf(a.change) - ['deleted', 'modified', 'new'].indexOf(b.change) || (a.path < b.path ? -1 : 1));
+  assert.deepEqual(rows(render(alert({ ...base, reason: 'changed', changed_files: native }))).map((r) => r[0]), native.slice(0, 10).map((f) => f.path));
   assert.ok(!render({ ...alert(base), event_type: 'scancompleted' }).includes('data-alert-files'), 'only alerts list files');
 });

@@ -11,6 +11,7 @@ import { IntegrityCheckView } from '../../src/views/integrity-check.js';
 import { EventLogView } from '../../src/views/event-log.js';
 import { icons } from '../../src/icons.js';
 import { chainCheckFrom } from '../../src/chain-check.js';
+import { formatDate } from '../../src/format.js';
 
 function storeWith(partial) {
   const store = new Store();
@@ -108,7 +109,8 @@ test('a first scan reads as a recorded baseline, with no changes listed', () => 
   assert.ok(text.includes('Baseline recorded: 30 files.'));
   for (const claim of ['All Files Verified', 'Your files are secure']) assert.ok(!text.includes(claim), claim);
   assert.equal((integrity.match(/data-changed-file=/g) ?? []).length, 0, 'no baseline file is a change');
-  assert.ok(text.includes('Baseline recorded: no earlier scan to compare with'));
+  assert.ok(integrity.includes('data-changes-baseline>Baseline recorded: 30 files<'), 'the list says what was recorded');
+  assert.ok(!text.includes('The last scan found no changed files'));
   const figures = Object.fromEntries([...integrity.matchAll(/data-figure="(\w+)">([^<]*)</g)].map((m) => [m[1], m[2]]));
   assert.deepEqual({ ...figures, duration: undefined }, { total: '30', verified: '0', modified: '0', added: '0', deleted: '0', baseline: '30', duration: undefined });
   const dash = new DashboardView(store).render();
@@ -208,4 +210,56 @@ test('a folder not found reads as an alert on every view, its card saying so, al
     assert.ok(textOf(card).includes('Folder not found The last scan could not open this folder'), what);
     assert.ok(textOf(new IntegrityCheckView(store).render()).includes('The folder /srv/app was not found: every file of its baseline is missing.'), what);
   }
+});
+
+test('after a restart a mass alert reads as the files it changed, and every place says how much it lists', () => {
+  const mass = { ...compromised, file_count: 20000 };
+  const alert = {
+    id: 'al', sequence: 9, timestamp: HOURS_AGO(2.1), event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true,
+    data: {
+      path: '/srv/app', reason: 'changed', deleted_files: 1000, modified_files: 5000, changed_files_total: 7000, changed_files_truncated: true,
+      changed_files: Array.from({ length: 100 }, (_, i) => ({ change: 'deleted', path: `f${String(i).padStart(3, '0')}`, previous_hash: 'ab'.repeat(32), current_hash: null })),
+    },
+  };
+  const cases = [
+    // [what, alert data over the above, the row's line, the listed text]
+    ['an alert that names its reason', {}, '7,000 files changed', '100 of 7,000 changes listed: deleted and modified first'],
+    ['an older alert without a total', { reason: undefined, changed_files_total: undefined }, 'Files changed', 'The first 100 changes listed'],
+  ];
+  for (const [what, data, line, listed] of cases) {
+    const event = { ...alert, data: JSON.parse(JSON.stringify({ ...alert.data, ...data })) };
+    const store = storeWith({ protectedPaths: [mass], events: [event] });
+    const row = textOf(new DashboardView(store).render());
+    assert.ok(row.includes(line), what);
+    assert.ok(!row.includes('20000 files'), `${what}: the whole folder is not compromised`);
+    const banner = textOf(new IntegrityCheckView(store).render());
+    assert.ok(banner.includes(`The last scan found changed files in 1 folder; ${listed}.`), what);
+    assert.ok(!banner.includes('its alerts in the Event Log list them'), what);
+    assert.ok(new EventLogView(store).render().includes(`data-alert-listed>${listed}</p>`), what);
+  }
+});
+
+test('after a restart a recorded cut is no "no tampering": the chain\'s cards say what and when, and lead to the alert', () => {
+  const at = HOURS_AGO(1);
+  const cut = {
+    id: 'rec', sequence: 7, timestamp: at, event_type: 'securityalert', severity: 'critical', has_signature: true,
+    message: 'Event chain cut: 2 events up to #6 written in this session are missing',
+    data: { chain: 'cut', last_known_hash: 'ab'.repeat(32), last_known_id: 'x', last_known_sequence: 6, missing_events: 2 },
+  };
+  const check = chainCheckFrom({ valid: true, total_events: 9, errors: [] }, HOURS_AGO(0), true);
+  const store = storeWith({ protectedPaths: [verified], chainStatus: 'valid', chainCheck: check, events: [cut] });
+  const views = [new Sidebar(store, null), new DashboardView(store), new IntegrityCheckView(store), new EventLogView(store)].map((v) => v.render());
+  for (const html of views) {
+    const text = textOf(html);
+    for (const claim of ['no tampering', 'All Systems Secure', 'Event Chain Verified', 'All Files Verified']) assert.ok(!text.includes(claim), claim);
+  }
+  const [side, dash, integrity, events] = views;
+  assert.ok(side.includes('>Integrity Alert</span>') && side.includes(`data-alert-reason>Event chain cut, recorded ${formatDate(at)}<`));
+  assert.ok(side.includes('data-action="show-event" data-event="rec"'));
+  const card = textOf(dash.slice(dash.indexOf('data-dashboard-chain')));
+  assert.ok(card.includes('Events Cut From the Chain 2 events up to #6 were cut from the chain'), card);
+  assert.ok(card.includes(`: intact since the cut recorded on ${formatDate(at)}`), card);
+  assert.ok(dash.includes('data-event="rec" data-chain-record="cut">Open the alert</button>'));
+  assert.ok(integrity.includes('data-chain-line>2 events up to #6 were cut from the chain</span>'));
+  assert.ok(events.includes('>Events Cut From the Chain</h3>'));
 });

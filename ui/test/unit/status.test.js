@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  fileStatusFromScan, folderStatus, isBaselineScan, newestScanTime, neverScanned, overallFromScanResults, overallStatus, scanOutcome,
+  chainView, fileStatusFromScan, folderStatus, isBaselineScan, newestScanTime, neverScanned, overallFromScanResults, overallStatus, scanOutcome,
 } from '../../src/status.js';
 import { scanFeedback, scanPathFeedback } from '../../src/feedback.js';
 import { changedFileRows, markBaselines, scanOverview } from '../../src/scan-results.js';
@@ -133,11 +133,11 @@ const alertFor = (path, at, data = {}) => ({
 test('the headline is an alert when a folder is compromised or not found, or this run\'s chain check failed, and says which', () => {
   const cases = [
     // [what, state, status, alert]
-    ['every folder verified, the chain check failed', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['nothing protected, the chain check failed', { chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['a folder not scanned yet, the chain check failed', { protectedPaths: [added('a')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true }],
-    ['a compromised folder and a failed check', { protectedPaths: [scanned('a', 'compromised')], chainStatus: 'invalid' }, 'compromised', { compromised: 1, vanished: [], chain: true }],
-    ['a folder found gone in this run', { protectedPaths: [scanned('a', 'compromised')], scanResults: [gone('a')] }, 'compromised', { compromised: 0, vanished: ['/d/a'], chain: false }],
+    ['every folder verified, the chain check failed', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['nothing protected, the chain check failed', { chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['a folder not scanned yet, the chain check failed', { protectedPaths: [added('a')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
+    ['a compromised folder and a failed check', { protectedPaths: [scanned('a', 'compromised')], chainStatus: 'invalid' }, 'compromised', { compromised: 1, vanished: [], chain: true, chainRecord: null }],
+    ['a folder found gone in this run', { protectedPaths: [scanned('a', 'compromised')], scanResults: [gone('a')] }, 'compromised', { compromised: 0, vanished: ['/d/a'], chain: false, chainRecord: null }],
     ['a chain not verified yet is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'unverified' }, 'verified', null],
     ['a passed check is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'valid' }, 'verified', null],
     ['a scan running outranks the alert until it answers', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid', integrityStatus: 'scanning' }, 'scanning', null],
@@ -198,4 +198,68 @@ test('a scan\'s outcome beside its button: no tick for an incomplete scan, an al
   }
   assert.deepEqual(scanPathFeedback(gone('c'), '14:02'), { state: 'failed', text: 'Scan finished at 14:02: folder not found' });
   assert.deepEqual(scanPathFeedback(failed, '14:02'), { state: 'warning', text: 'Scan finished at 14:02: no outcome' });
+});
+
+test('why a folder is compromised is the reason its alert names; older alerts fall back to what they tell', () => {
+  const T = '2026-03-01T10:00:00Z';
+  const before = '2026-03-01T09:59:00Z';
+  const since = '2026-03-01T10:00:30Z';
+  const record = { id: 'a', path: '/d/a', file_count: 3, status: 'compromised', last_scan: T };
+  const alert = (data, at = T) => alertFor('/d/a', at, data);
+  const changedHere = { ...reply('a', { modified_files: 2, new_files: 1 }), status: 'compromised' };
+  const cases = [
+    // [what, state, status, reason, changes]
+    ['not found, its baseline lost too: the reason says it, the counts could not',
+      { events: [alert({ reason: 'not_found', baseline: 'missing' })] }, 'vanished', 'not_found', 3],
+    ['every file deleted with the root still there: changed, though the counts match the record',
+      { events: [alert({ reason: 'changed' })] }, 'compromised', 'changed', 3],
+    ['a lost baseline', { events: [alert({ reason: 'baseline_missing', baseline: 'missing', changed_files_total: 3 })] }, 'compromised', 'baseline_missing', 3],
+    ['an altered baseline', { events: [alert({ reason: 'baseline_altered', baseline: 'altered', changed_files_total: 1 })] }, 'compromised', 'baseline_altered', 1],
+    ['a mass change after a restart counts its changes, not the folder',
+      { events: [alert({ reason: 'changed', deleted_files: 1000, modified_files: 5000, changed_files_total: 7000 })] }, 'compromised', 'changed', 7000],
+    ['this run\'s scan: the alert written since it started decides, not the error text',
+      { scanResults: [gone('a')], scanStarts: { a: before }, events: [alert({ reason: 'changed' })] }, 'compromised', 'changed', 3],
+    ['this run\'s scan before its alert is loaded: an older alert is not its alert',
+      { scanResults: [changedHere], scanStarts: { a: since }, events: [alert({ reason: 'not_found' })] }, 'compromised', 'changed', 3],
+    ['an alert from before reasons: every baseline file deleted, nothing else',
+      { events: [alert({})] }, 'vanished', 'not_found', 3],
+    ['an alert from before reasons with a lost baseline', { events: [alert({ baseline: 'missing' })] }, 'compromised', 'baseline_missing', 3],
+    ['an alert from before totals: no count', { events: [alert({ deleted_files: 1, modified_files: 1, changed_files_total: undefined })] }, 'compromised', 'changed', null],
+    ['no alert loaded', {}, 'compromised', 'changed', null],
+  ];
+  for (const [what, state, status, reason, changes] of cases) {
+    const folder = folderStatus(record, { protectedPaths: [record], ...state });
+    assert.deepEqual([folder.status, folder.reason, folder.changes], [status, reason, changes], what);
+  }
+});
+
+test('a record of tampering with the chain keeps the headline and the chain\'s state from saying "no tampering"', () => {
+  const T = '2026-03-01T10:00:00Z';
+  const record = (chain, extra = {}) => ({
+    id: `rec-${chain}`, sequence: 7, timestamp: T, event_type: 'securityalert', severity: 'critical', message: 'recorded', has_signature: true,
+    data: { chain, ...extra },
+  });
+  const info = { id: 'i', sequence: 8, timestamp: T, event_type: 'appstart', severity: 'info', message: 'App started', data: {} };
+  const folders = [scanned('a', 'verified')];
+  const cases = [
+    // [what, chainStatus, events, chain state, overall status]
+    ['a cut, verified intact since', 'valid', [info, record('cut', { missing_events: 2, last_known_sequence: 6 })], 'recorded', 'compromised'],
+    ['a cut, not verified in this session', 'unverified', [record('cut')], 'recorded', 'compromised'],
+    ['a changed event', 'valid', [record('changed')], 'recorded', 'compromised'],
+    ['the chain missing at start', 'valid', [record('missing', { scanned_folders: 1 })], 'recorded', 'compromised'],
+    ['the chain empty at start', 'valid', [record('empty', { scanned_folders: 1 })], 'recorded', 'compromised'],
+    ['a failed check says more than the record', 'invalid', [record('cut')], 'invalid', 'compromised'],
+    ['a check running', 'verifying', [record('cut')], 'verifying', 'compromised'],
+    ['a folder alert is no chain record', 'valid', [alertFor('/d/a', T)], 'valid', 'verified'],
+    ['a chain member the page does not know', 'valid', [record('rewound')], 'valid', 'verified'],
+    ['nothing recorded', 'valid', [info], 'valid', 'verified'],
+  ];
+  for (const [what, chainStatus, events, chain, overall] of cases) {
+    const state = { protectedPaths: folders, chainStatus, events };
+    assert.equal(chainView(state).status, chain, what);
+    assert.equal(overallStatus(state).status, overall, what);
+  }
+  const state = { protectedPaths: folders, chainStatus: 'valid', events: [info, record('cut', { missing_events: 2, last_known_sequence: 6 }), record('missing')] };
+  assert.deepEqual(chainView(state), { status: 'recorded', verified: true, record: { kind: 'cut', at: T, eventId: 'rec-cut', missingEvents: 2, lastKnownSequence: 6 } }, 'the newest record');
+  assert.deepEqual(overallStatus(state).alert, { compromised: 0, vanished: [], chain: false, chainRecord: chainView(state).record });
 });
