@@ -6,7 +6,8 @@ namespace {
 
 std::string recording_message(const ChainFinding& finding) {
     const std::string sequence = std::to_string(finding.last_known.sequence);
-    if (finding.kind == ChainFinding::Kind::Cut) return "Event chain cut: " + cut_text(finding);
+    if (finding.kind == ChainFinding::Kind::Cut)
+        return "Event chain cut: " + cut_text(finding);
     return "Event chain changed: event " + finding.last_known.id + " (seq " + sequence +
            ") written in this session was changed";
 }

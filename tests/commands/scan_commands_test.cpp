@@ -366,14 +366,10 @@ TEST_F(ScanTest, PartialFailuresOfAFullScan) {
              fs::remove(t.data_dir_ / "event_chain.json");
              fs::create_directories(t.data_dir_ / "event_chain.json");
          },
-         "IO error: ",
-         IntegrityStatus::Unknown,
-         {}},
+         "IO error: ", IntegrityStatus::Unknown, {}},
         {"recording a directory fails",
          [](ScanTest& t) { t.block_file(t.data_dir_ / "protected_paths.json"); },
-         "IO error: ",
-         IntegrityStatus::Unknown,
-         {EventType::ScanStarted}},
+         "IO error: ", IntegrityStatus::Unknown, {EventType::ScanStarted}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,7 +53,7 @@ struct ScanResult {
     // error, and the folder's manifest is kept, not replaced.
     bool root_gone = false;
 
-    // Compact JSON, the thirteen members above `baseline` in this order.
+    // Compact JSON, the thirteen members above `alerted_changes` in this order.
     std::string to_json() const;
     static std::string list_to_json(const std::vector<ScanResult>& results);
 

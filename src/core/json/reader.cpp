@@ -24,9 +24,7 @@ constexpr std::array<bool, 256> make_plain_table() {
 }
 constexpr std::array<bool, 256> plain_byte = make_plain_table();
 
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,12 +37,9 @@ int hex_value(unsigned char c) {
 
 std::string Number::found_text() const {
     switch (kind) {
-        case Kind::Unsigned:
-            return found_unsigned(unsigned_value);
-        case Kind::Signed:
-            return found_signed(signed_value);
-        case Kind::Float:
-            break;
+        case Kind::Unsigned: return found_unsigned(unsigned_value);
+        case Kind::Signed: return found_signed(signed_value);
+        case Kind::Float: break;
     }
     return found_float(float_value);
 }
@@ -71,9 +66,7 @@ JsonError JsonReader::error_at(std::string_view message, size_t index) const {
     return JsonError{std::string(message), line, index - line_start};
 }
 
-JsonError JsonReader::error(std::string_view message) const {
-    return error_at(message, index_);
-}
+JsonError JsonReader::error(std::string_view message) const { return error_at(message, index_); }
 
 JsonError JsonReader::peek_error(std::string_view message) const {
     return error_at(message, index_ < size_ ? index_ + 1 : size_);
@@ -101,16 +94,8 @@ JsonError JsonReader::peek_invalid_type(std::string_view expected) {
             if (auto status = parse_ident("alse"); !status) return status.error();
             return invalid_type(found_boolean(false), expected);
         case '-':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9': {
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
             Number number;
             if (auto status = parse_number(number); !status) return status.error();
             return invalid_type(number.found_text(), expected);
@@ -122,14 +107,10 @@ JsonError JsonReader::peek_invalid_type(std::string_view expected) {
             if (auto status = parse_string(scratch, text); !status) return status.error();
             return invalid_type(found_string(text), expected);
         }
-        case '[':
-            return invalid_type(found_sequence(), expected);
-        case '{':
-            return invalid_type(found_map(), expected);
-        case kEnd:
-            return peek_error(msg::eof_value);
-        default:
-            return peek_error(msg::expected_value);
+        case '[': return invalid_type(found_sequence(), expected);
+        case '{': return invalid_type(found_map(), expected);
+        case kEnd: return peek_error(msg::eof_value);
+        default: return peek_error(msg::expected_value);
     }
 }
 
@@ -165,30 +146,14 @@ Status JsonReader::parse_escape(ScratchText* scratch) {
     char c = data_[index_++];
     char plain;
     switch (c) {
-        case '"':
-            plain = '"';
-            break;
-        case '\\':
-            plain = '\\';
-            break;
-        case '/':
-            plain = '/';
-            break;
-        case 'b':
-            plain = '\b';
-            break;
-        case 'f':
-            plain = '\f';
-            break;
-        case 'n':
-            plain = '\n';
-            break;
-        case 'r':
-            plain = '\r';
-            break;
-        case 't':
-            plain = '\t';
-            break;
+        case '"': plain = '"'; break;
+        case '\\': plain = '\\'; break;
+        case '/': plain = '/'; break;
+        case 'b': plain = '\b'; break;
+        case 'f': plain = '\f'; break;
+        case 'n': plain = '\n'; break;
+        case 'r': plain = '\r'; break;
+        case 't': plain = '\t'; break;
         case 'u': {
             uint32_t unit = 0;
             if (auto status = decode_hex(unit); !status) return status;
@@ -200,8 +165,7 @@ Status JsonReader::parse_escape(ScratchText* scratch) {
             }
             // A leading surrogate needs a trailing one in the very next escape.
             if (index_ + 1 >= size_) {
-                if (index_ == size_ || data_[index_] == '\\')
-                    return fail_with(error_at(msg::eof_string, size_));
+                if (index_ == size_ || data_[index_] == '\\') return fail_with(error_at(msg::eof_string, size_));
                 return fail_with(error(msg::lone_leading_surrogate));
             }
             if (data_[index_] != '\\' || data_[index_ + 1] != 'u')
@@ -213,8 +177,7 @@ Status JsonReader::parse_escape(ScratchText* scratch) {
             scratch->append_code_point(0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
             return {};
         }
-        default:
-            return fail_with(error(msg::invalid_escape));
+        default: return fail_with(error(msg::invalid_escape));
     }
     if (scratch) scratch->push_back(plain);
     return {};
@@ -391,8 +354,7 @@ Status JsonReader::ignore_value() {
         int c = skip_whitespace();
         bool opened = false;
         switch (c) {
-            case kEnd:
-                return fail_with(peek_error(msg::eof_value));
+            case kEnd: return fail_with(peek_error(msg::eof_value));
             case 'n':
                 eat();
                 if (auto status = parse_ident("ull"); !status) return status;
@@ -406,16 +368,8 @@ Status JsonReader::ignore_value() {
                 if (auto status = parse_ident("alse"); !status) return status;
                 break;
             case '-':
-            case '0':
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6':
-            case '7':
-            case '8':
-            case '9':
+            case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9':
                 if (auto status = ignore_number(); !status) return status;
                 break;
             case '"':
@@ -428,8 +382,7 @@ Status JsonReader::ignore_value() {
                 open.push_back(static_cast<char>(c));
                 opened = true;
                 break;
-            default:
-                return fail_with(peek_error(msg::expected_value));
+            default: return fail_with(peek_error(msg::expected_value));
         }
         if (!opened && open.empty()) return {};
         // After a value (or an opening bracket): a comma, or closing brackets.
@@ -450,8 +403,8 @@ Status JsonReader::ignore_value() {
             }
             if (next == kEnd) return fail_with(peek_error(frame == '[' ? msg::eof_list : msg::eof_object));
             if (accept_comma)
-                return fail_with(peek_error(frame == '[' ? msg::expected_list_comma_or_end
-                                                         : msg::expected_object_comma_or_end));
+                return fail_with(
+                    peek_error(frame == '[' ? msg::expected_list_comma_or_end : msg::expected_object_comma_or_end));
             break;
         }
         if (open.back() == '{') {
@@ -557,8 +510,7 @@ Status JsonReader::end_of_text() {
 Status JsonReader::read_value(nlohmann::json& out) {
     Status status;
     switch (skip_whitespace()) {
-        case kEnd:
-            return fail_with(peek_error(msg::eof_value));
+        case kEnd: return fail_with(peek_error(msg::eof_value));
         case 'n':
             eat();
             status = parse_ident("ull");
@@ -575,29 +527,15 @@ Status JsonReader::read_value(nlohmann::json& out) {
             out = false;
             break;
         case '-':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9': {
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
             Number number;
             status = parse_number(number);
             if (status) {
                 switch (number.kind) {
-                    case Number::Kind::Unsigned:
-                        out = number.unsigned_value;
-                        break;
-                    case Number::Kind::Signed:
-                        out = number.signed_value;
-                        break;
-                    case Number::Kind::Float:
-                        out = number.float_value;
-                        break;
+                    case Number::Kind::Unsigned: out = number.unsigned_value; break;
+                    case Number::Kind::Signed: out = number.signed_value; break;
+                    case Number::Kind::Float: out = number.float_value; break;
                 }
             }
             break;
@@ -659,8 +597,7 @@ Status JsonReader::read_value(nlohmann::json& out) {
             if (status) status = closing;
             break;
         }
-        default:
-            return fail_with(peek_error(msg::expected_value));
+        default: return fail_with(peek_error(msg::expected_value));
     }
     if (!status) fix_position(status.error());
     return status;

@@ -104,29 +104,22 @@ TEST_F(EventChainTest, FirstAppendCreatesTheFileWithOneUnsignedGenesisEvent) {
     ASSERT_EQ(event->id.size(), 36u);
     EXPECT_EQ(event->id[14], '4');
 
-    EXPECT_EQ(read_chain_file(),
-              "[\n"
-              "  {\n"
-              "    \"id\": \"" +
-                  event->id +
-                  "\",\n"
-                  "    \"sequence\": 0,\n"
-                  "    \"timestamp\": \"" +
-                  event->timestamp.to_rfc3339() +
-                  "\",\n"
-                  "    \"event_type\": \"app_start\",\n"
-                  "    \"severity\": \"info\",\n"
-                  "    \"message\": \"Ostrivan Halvek started\",\n"
-                  "    \"data\": {\n"
-                  "      \"version\": \"1.0.0\"\n"
-                  "    },\n"
-                  "    \"prev_hash\": null,\n"
-                  "    \"hash\": \"" +
-                  event->hash +
-                  "\",\n"
-                  "    \"signature\": null\n"
-                  "  }\n"
-                  "]");
+    EXPECT_EQ(read_chain_file(), "[\n"
+                                 "  {\n"
+                                 "    \"id\": \"" + event->id + "\",\n"
+                                 "    \"sequence\": 0,\n"
+                                 "    \"timestamp\": \"" + event->timestamp.to_rfc3339() + "\",\n"
+                                 "    \"event_type\": \"app_start\",\n"
+                                 "    \"severity\": \"info\",\n"
+                                 "    \"message\": \"Ostrivan Halvek started\",\n"
+                                 "    \"data\": {\n"
+                                 "      \"version\": \"1.0.0\"\n"
+                                 "    },\n"
+                                 "    \"prev_hash\": null,\n"
+                                 "    \"hash\": \"" + event->hash + "\",\n"
+                                 "    \"signature\": null\n"
+                                 "  }\n"
+                                 "]");
     EXPECT_EQ(load().events(), std::vector<ChainEvent>{*event});
 }
 
@@ -336,9 +329,8 @@ TEST_F(EventChainTest, AKeptChainIsTakenOnlyWhenTheFileHoldsItsBytes) {
 
 // One stored event in compact form with the given members replaced.
 std::string stored_event(const std::string& replacements = "") {
-    std::string event =
-        R"({"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
-        R"("severity":"info","message":"m","data":null,"prev_hash":null,"hash":"h","signature":null)";
+    std::string event = R"({"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
+                        R"("severity":"info","message":"m","data":null,"prev_hash":null,"hash":"h","signature":null)";
     return event + replacements + "}";
 }
 
@@ -410,8 +402,7 @@ TEST_F(EventChainTest, UnknownKeysAreGoneAfterTheNextAppend) {
 TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
     const std::string names =
         "`app_start`, `app_shutdown`, `path_added`, `path_removed`, `scan_started`, `scan_completed`, "
-        "`file_modified`, `file_added`, `file_deleted`, `settings_changed`, `chain_verified`, "
-        "`security_alert`, "
+        "`file_modified`, `file_added`, `file_deleted`, `settings_changed`, `chain_verified`, `security_alert`, "
         "`manifest_signed`, `info`";
     struct Case {
         const char* name;
@@ -420,8 +411,7 @@ TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
     };
     const Case cases[] = {
         {"empty file", "", "Serialization error: EOF while parsing a value at line 1 column 0"},
-        {"not an array", "{}",
-         "Serialization error: invalid type: map, expected a sequence at line 1 column 0"},
+        {"not an array", "{}", "Serialization error: invalid type: map, expected a sequence at line 1 column 0"},
         {"an event of the wrong type", "[5]",
          "Serialization error: invalid type: integer `5`, expected struct ChainEvent at line 1 column 2"},
         {"a member of the wrong type", R"([{"id":"e1","sequence":"1"}])",
@@ -429,21 +419,17 @@ TEST_F(EventChainTest, RefusedChainFilesGiveTheReaderTexts) {
         {"a negative sequence", R"([{"id":"e1","sequence":-1}])",
          "Serialization error: invalid value: integer `-1`, expected u64 at line 1 column 25"},
         {"an unknown kind", R"([{"event_type":"App_start"}])",
-         "Serialization error: unknown variant `App_start`, expected one of " + names +
-             " at line 1 column 26"},
+         "Serialization error: unknown variant `App_start`, expected one of " + names + " at line 1 column 26"},
         {"an unknown severity", R"([{"severity":"fatal"}])",
-         "Serialization error: unknown variant `fatal`, expected one of `info`, `warning`, `error`, "
-         "`critical` at "
+         "Serialization error: unknown variant `fatal`, expected one of `info`, `warning`, `error`, `critical` at "
          "line 1 column 20"},
         {"a repeated key", "[" + stored_event(R"(,"message":"m")") + "]",
          "Serialization error: duplicate field `message` at line 1 column 178"},
-        {"a missing member",
-         R"([{"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
-         R"("severity":"info","message":"m"}])",
+        {"a missing member", R"([{"id":"e1","sequence":1,"timestamp":"2026-01-14T10:23:45Z","event_type":"info",)"
+                             R"("severity":"info","message":"m"}])",
          "Serialization error: missing field `hash` at line 1 column 112"},
         {"a short array form", R"([["e1",1,"2026-01-14T10:23:45Z","info","info","m",null,null,"h"]])",
-         "Serialization error: invalid length 9, expected struct ChainEvent with 10 elements at line 1 "
-         "column 64"},
+         "Serialization error: invalid length 9, expected struct ChainEvent with 10 elements at line 1 column 64"},
         {"a long array form", R"([["e1",1,"2026-01-14T10:23:45Z","info","info","m",null,null,"h",null,1]])",
          "Serialization error: trailing characters at line 1 column 70"},
         {"trailing characters", "[] x", "Serialization error: trailing characters at line 1 column 4"},
@@ -487,32 +473,23 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
     };
     const Row rows[] = {
         {"untouched", [](json&) {}, 10000, {}, {}},
-        {"edited message",
-         [](json& c) { c[1]["message"] = "forged"; },
-         10000,
-         {{1, "Hash verification failed"}},
-         {{1, "Hash verification failed"}}},
+        {"edited message", [](json& c) { c[1]["message"] = "forged"; }, 10000,
+         {{1, "Hash verification failed"}}, {{1, "Hash verification failed"}}},
         {"edited and re-hashed middle event",
          [&](json& c) {
              c[1]["message"] = "forged";
              rehash(c[1]);
          },
-         10000,
-         {{2, "Chain link broken - prev_hash mismatch"}},
+         10000, {{2, "Chain link broken - prev_hash mismatch"}},
          {{1, "Signature verification failed"}, {2, "Chain link broken - prev_hash mismatch"}}},
         {"edited and re-hashed last event",
          [&](json& c) {
              c[3]["message"] = "forged";
              rehash(c[3]);
          },
-         10000,
-         {},
-         {{3, "Signature verification failed"}}},
-        {"deleted middle event",
-         [](json& c) { c.erase(1); },
-         10000,
-         {{2, "Chain link broken - prev_hash mismatch"}},
-         {{2, "Chain link broken - prev_hash mismatch"}}},
+         10000, {}, {{3, "Signature verification failed"}}},
+        {"deleted middle event", [](json& c) { c.erase(1); }, 10000,
+         {{2, "Chain link broken - prev_hash mismatch"}}, {{2, "Chain link broken - prev_hash mismatch"}}},
         // A head cut looks exactly like a trim, at whatever limit.
         {"deleted first event", [](json& c) { c.erase(0); }, 10000, {}, {}},
         {"first event given a prev_hash and re-hashed",
@@ -520,18 +497,11 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
              c[0]["prev_hash"] = std::string(64, 'a');
              rehash(c[0]);
          },
-         10000,
-         {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}},
+         10000, {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}},
          {{0, "Genesis event has prev_hash"}, {1, "Chain link broken - prev_hash mismatch"}}},
-        {"forged signature",
-         [&](json& c) { c[2]["signature"] = forger.sign_base64(c[2]["hash"].get<std::string>()); },
-         10000,
-         {},
-         {{2, "Signature verification failed"}}},
-        {"stripped signature",
-         [](json& c) { c[2]["signature"] = nullptr; },
-         10000,
-         {},
+        {"forged signature", [&](json& c) { c[2]["signature"] = forger.sign_base64(c[2]["hash"].get<std::string>()); },
+         10000, {}, {{2, "Signature verification failed"}}},
+        {"stripped signature", [](json& c) { c[2]["signature"] = nullptr; }, 10000, {},
          {{2, "Signature verification failed"}}},
         // What trimming leaves: the oldest event gone and the chain at its limit.
         {"trimmed chain at its limit", [](json& c) { c.erase(0); }, 3, {}, {}},
@@ -544,10 +514,8 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
                  rehash(c[i]);
              }
          },
-         10000,
-         {},
-         {{1, "Signature verification failed"},
-          {2, "Signature verification failed"},
+         10000, {},
+         {{1, "Signature verification failed"}, {2, "Signature verification failed"},
           {3, "Signature verification failed"}}},
     };
     for (const Row& row : rows) {
@@ -560,8 +528,7 @@ TEST_F(EventChainTest, TamperedChainFilesAreReported) {
             const Expected& expected = with_key ? row.with_key : row.without_key;
             std::vector<std::string> messages;
             for (const auto& [index, problem] : expected) {
-                messages.push_back("Event " + original[index].id + " (seq " + std::to_string(index) +
-                                   "): " + problem);
+                messages.push_back("Event " + original[index].id + " (seq " + std::to_string(index) + "): " + problem);
             }
             ChainVerification result = chain.verify(with_key ? &key : nullptr);
             EXPECT_EQ(result.errors, messages) << (with_key ? "with key" : "without key");
