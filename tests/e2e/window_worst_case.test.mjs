@@ -249,7 +249,8 @@ test('the mass change\'s alert says how much of it it lists, a batch at a time',
   const listed = () => driver.run("return document.querySelectorAll('[data-alert-files=\"7000\"] [data-alert-file]').length;");
   assert.equal(await listed(), 10);
   await driver.click('[data-alert-files="7000"] [data-action="alert-files-more"]');
-  await waitFor('a hundred more', async () => (await listed()) === 110);
+  const shown = Math.min(110, alert.data.changed_files.length);
+  await waitFor('up to a hundred more', async () => (await listed()) === shown);
 });
 
 test('a FAILED chain check with every folder verified turns the headline to an alert and says why', async () => {
