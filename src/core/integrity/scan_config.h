@@ -25,7 +25,7 @@ inline constexpr size_t kMaxListedChanges = 100000;
 // An alert names at most this many changed files (its counts stay exact): the
 // deleted and modified ones come first, so the files that compromised a folder
 // are named however many new files surround them, and a folder that changes a
-// lot on every scan adds about 20 KB to the audit trail per alert.
+// lot on every scan adds about 30 KB to the audit trail per alert.
 inline constexpr size_t kMaxAlertedChanges = 100;
 
 struct ScanConfig {
