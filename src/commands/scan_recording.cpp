@@ -34,6 +34,7 @@ ScanOutcome gone_without_baseline(const ProtectedPath& directory, const AppError
     result.path = directory.path;
     result.status = IntegrityStatus::Compromised;
     result.deleted_files = directory.file_count;
+    result.changed_files_truncated = directory.file_count > 0;  // none of them can be listed
     result.errors.push_back(error.display());
     result.baseline = BaselineState::Missing;
     result.root_gone = true;

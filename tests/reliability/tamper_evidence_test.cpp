@@ -190,6 +190,8 @@ TEST_F(TamperEvidence, AFolderLostWithItsManifestIsCompromised) {
             EXPECT_EQ(result["deleted_files"], 2);
             EXPECT_EQ(result["total_files"], 0);
             EXPECT_EQ(result["errors"], json::array({"Path not found: " + tree.string()}));
+            EXPECT_EQ(result["changed_files"], json::array());
+            EXPECT_EQ(result["changed_files_truncated"], true);
             const json record = value_of(host, "get_protected_paths")[0];
             EXPECT_EQ(record["status"], "compromised");
             EXPECT_EQ(record["file_count"], scanned["file_count"]);
