@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,9 @@ void goal(const char* what, double value, double limit) {
 }  // namespace
 
 int main(int, char** argv) {
-    const fs::path host_program =
-        fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "command_host";
-    if (!fs::exists(host_program)) {
-        std::printf("command_host not found at %s\n", host_program.c_str());
-        return 1;
-    }
+    const std::optional<fs::path> found_host = bench::command_host_beside(argv[0]);
+    if (!found_host) return 1;
+    const fs::path& host_program = *found_host;
     std::string work = (fs::temp_directory_path() / "oh-bench-mass-XXXXXX").string();
     if (mkdtemp(work.data()) == nullptr) return 1;
     Figures few, many;

@@ -266,12 +266,9 @@ void report(const char* name, const Figures& f, bool tiny) {
 }  // namespace
 
 int main(int, char** argv) {
-    const fs::path host_program =
-        fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "command_host";
-    if (!fs::exists(host_program)) {
-        std::printf("command_host not found at %s\n", host_program.c_str());
-        return 1;
-    }
+    const std::optional<fs::path> found_host = bench::command_host_beside(argv[0]);
+    if (!found_host) return 1;
+    const fs::path& host_program = *found_host;
     const char* cache = std::getenv("OH_BENCH_TREES");
     const fs::path trees = cache ? fs::path(cache) : fs::path("/var/tmp/oh-bench-trees");
     const fs::path mixed = trees / "mixed";

@@ -24,6 +24,16 @@ inline double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// build/command_host, found from a benchmark's own path (build/bench/NAME);
+// says so and gives nothing when it is not built.
+inline std::optional<std::filesystem::path> command_host_beside(const char* argv0) {
+    std::filesystem::path program =
+        std::filesystem::canonical(std::filesystem::path(argv0)).parent_path().parent_path() / "command_host";
+    if (std::filesystem::exists(program)) return program;
+    std::printf("command_host not found at %s\n", program.c_str());
+    return std::nullopt;
+}
+
 class Host {
 public:
     Host(const std::filesystem::path& program, const std::filesystem::path& home) {

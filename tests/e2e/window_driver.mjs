@@ -222,3 +222,25 @@ export async function shutDown(driver, statusFile, home) {
   }
   await home.remove();
 }
+
+// Starts the program through its exit-status wrapper, under automation, and
+// waits until `startedUp(driver)` says the page is ready.
+export async function openProgram(env, startedUp) {
+  const driver = await WindowDriver.start(env);
+  await driver.open(statusWrapper, ['--automation']);
+  await startedUp(driver);
+  return driver;
+}
+
+// The answer beside a control once its command has finished, as
+// [state, text]; null while there is none.
+export function answerBeside(driver, key) {
+  return driver.run(`const el = document.querySelector('[data-feedback="${key}"]'); return el ? [el.dataset.feedbackState, el.innerText.trim()] : null;`);
+}
+
+export function answerFinished(driver, key, timeoutMs = 120000) {
+  return waitFor(`the answer beside ${key}`, async () => {
+    const line = await answerBeside(driver, key);
+    return line !== null && line[0] !== 'running' ? line : false;
+  }, timeoutMs);
+}

@@ -10,9 +10,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
-  paintSettled, showView,
+  answerBeside, answerFinished, openProgram, programPath, recordedExitStatus, shutDown, temporaryHome, waitFor,
+  waitForPage, paintSettled, showView,
 } from './window_driver.mjs';
+import { changeMassTree, writeLedger, writeMassTree } from './test_trees.mjs';
 
 const program = programPath();
 const home = temporaryHome();
@@ -28,11 +29,6 @@ const env = {
 };
 let driver;
 
-// 20,000 files in 100 folders; the change modifies 5,000, deletes 1,000 and adds 1,000.
-const FOLDERS = 100;
-const PER_FOLDER = 200;
-const massDir = (d) => join(mass, `dir-${String(d).padStart(3, '0')}`);
-const massFile = (d, f) => join(massDir(d), `file-${String(f).padStart(4, '0')}.txt`);
 
 const storedEvents = () => JSON.parse(readFileSync(chainFile, 'utf8'));
 const recordOf = (path) => JSON.parse(readFileSync(join(dataDir, 'protected_paths.json'), 'utf8')).find((p) => p.path === path);
@@ -40,22 +36,17 @@ const show = (hash) => showView(driver, hash);
 const textOf = (selector) => driver.run(`return document.querySelector(${JSON.stringify(selector)})?.innerText ?? null;`);
 const sidebarStatus = () => driver.run("return document.querySelector('.sidebar [data-overall]').textContent;");
 const alertReasons = () => driver.run("return [...document.querySelectorAll('.sidebar [data-alert-reason]')].map((e) => e.textContent);");
-const feedbackOf = (key) => driver.run(`const el = document.querySelector('[data-feedback="${key}"]'); return el ? [el.dataset.feedbackState, el.innerText.trim()] : null;`);
-const answered = (key, timeoutMs = 120000) => waitFor(`the answer beside ${key}`, async () => {
-  const line = await feedbackOf(key);
-  return line !== null && line[0] !== 'running' ? line : false;
-}, timeoutMs);
+const feedbackOf = (key) => answerBeside(driver, key);
+const answered = (key) => answerFinished(driver, key);
 
-async function startedUp() {
-  await waitForPage(driver);
-  await show('/');
-  await waitFor('the check at start', () => driver.run("return /at start/.test(document.querySelector('[data-dashboard-chain]')?.innerText ?? '');"));
+async function startedUp(started) {
+  await waitForPage(started);
+  await showView(started, '/');
+  await waitFor('the check at start', () => started.run("return /at start/.test(document.querySelector('[data-dashboard-chain]')?.innerText ?? '');"));
 }
 
 async function openWindow() {
-  driver = await WindowDriver.start(env);
-  await driver.open(statusWrapper, ['--automation']);
-  await startedUp();
+  driver = await openProgram(env, startedUp);
 }
 
 // Closes the window, lets `between` change the data folder, and starts again.
@@ -86,14 +77,8 @@ async function noViewSaysUntouched() {
 }
 
 before(async () => {
-  mkdirSync(join(ledger, 'sub'), { recursive: true });
-  writeFileSync(join(ledger, 'a.txt'), 'alpha');
-  writeFileSync(join(ledger, 'b.txt'), 'beta');
-  writeFileSync(join(ledger, 'sub', 'c.txt'), 'gamma');
-  for (let d = 0; d < FOLDERS; d++) {
-    mkdirSync(massDir(d), { recursive: true });
-    for (let f = 0; f < PER_FOLDER; f++) writeFileSync(massFile(d, f), `file ${d}/${f}`);
-  }
+  writeLedger(ledger);
+  writeMassTree(mass);
   await openWindow();
 });
 
@@ -124,7 +109,7 @@ test('a first scan\'s list says what it recorded, never "no changed files"', asy
   // The folder's first scan was the Dashboard's; the last was a rescan. A new folder's first scan beside it:
   assert.equal((await driver.invoke('add_protected_path', { path: join(mass, 'dir-000') })).ok, true);
   await driver.run('location.reload();');
-  await startedUp();
+  await startedUp(driver);
   await show('/integrity');
   await driver.click('main button[data-action="scan"]');
   await answered('integrity:scan');
@@ -136,7 +121,7 @@ test('a first scan\'s list says what it recorded, never "no changed files"', asy
   assert.equal((await driver.invoke('remove_protected_path', { pathId: id })).ok, true);
   assert.equal((await driver.invoke('add_protected_path', { path: join(mass, 'dir-001') })).ok, true);
   await driver.run('location.reload();');
-  await startedUp();
+  await startedUp(driver);
   await show('/files');
   const other = recordOf(join(mass, 'dir-001')).id;
   await driver.click(`[data-action="scan-path"][data-path-id="${other}"]`);
@@ -147,7 +132,7 @@ test('a first scan\'s list says what it recorded, never "no changed files"', asy
   assert.doesNotMatch(only, /The last scan found no changed files/);
   assert.equal((await driver.invoke('remove_protected_path', { pathId: other })).ok, true);
   await driver.run('location.reload();');
-  await startedUp();
+  await startedUp(driver);
 });
 
 // What the views say of a recorded `kind`, after the restart that follows it.
@@ -211,17 +196,11 @@ test('a chain emptied while stopped is told as such after the start, not as "no 
 test('after a restart a mass change reads as the files it changed, and the alert says how much it lists', async () => {
   assert.equal((await driver.invoke('add_protected_path', { path: mass })).ok, true);
   await driver.run('location.reload();');
-  await startedUp();
+  await startedUp(driver);
   await show('/integrity');
   await driver.click('main button[data-action="scan"]');
   await answered('integrity:scan');
-  for (let d = 0; d < FOLDERS; d++) {
-    for (let f = 0; f < PER_FOLDER; f++) {
-      if (f % 4 === 1) writeFileSync(massFile(d, f), `changed ${d}/${f}`);
-      else if (f % 20 === 2) rmSync(massFile(d, f));
-    }
-    for (let n = 0; n < 10; n++) writeFileSync(join(massDir(d), `added-${n}.txt`), 'new');
-  }
+  changeMassTree(mass);
   await driver.click('main button[data-action="scan"]');
   assert.equal((await answered('integrity:scan'))[0], 'failed');
   const alert = storedEvents().findLast((e) => e.event_type === 'security_alert' && e.data?.path === mass);

@@ -14,6 +14,7 @@ import {
   WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
   paintSettled, showView,
 } from './window_driver.mjs';
+import { changeMassTree, massChange, writeLedger, writeMassTree } from './test_trees.mjs';
 
 const program = programPath();
 const home = temporaryHome();
@@ -28,21 +29,7 @@ const env = {
 };
 let driver;
 
-// The mass tree: 100 folders of 200 files; the change touches every fourth
-// file's content, deletes one file in twenty and adds 1,000.
-const FOLDERS = 100;
-const PER_FOLDER = 200;
-const massFile = (d, f) => join(mass, `dir-${String(d).padStart(3, '0')}`, `file-${String(f).padStart(4, '0')}.txt`);
-const MODIFIED = [];
-const DELETED = [];
-const ADDED = [];
-for (let d = 0; d < FOLDERS; d++) {
-  for (let f = 0; f < PER_FOLDER; f++) {
-    if (f % 4 === 1) MODIFIED.push(massFile(d, f));
-    else if (f % 20 === 2) DELETED.push(massFile(d, f));
-  }
-  for (let n = 0; n < 10; n++) ADDED.push(join(mass, `dir-${String(d).padStart(3, '0')}`, `added-${n}.txt`));
-}
+const { modified: MODIFIED, deleted: DELETED, added: ADDED } = massChange(mass);
 
 const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 const readData = (name) => JSON.parse(readFileSync(join(dataDir, name), 'utf8'));
@@ -94,14 +81,8 @@ async function saveViews(stage) {
 }
 
 before(async () => {
-  mkdirSync(join(ledger, 'sub'), { recursive: true });
-  writeFileSync(join(ledger, 'a.txt'), 'alpha');
-  writeFileSync(join(ledger, 'b.txt'), 'beta');
-  writeFileSync(join(ledger, 'sub', 'c.txt'), 'gamma');
-  for (let d = 0; d < FOLDERS; d++) {
-    mkdirSync(join(mass, `dir-${String(d).padStart(3, '0')}`), { recursive: true });
-    for (let f = 0; f < PER_FOLDER; f++) writeFileSync(massFile(d, f), `file ${d}/${f}`);
-  }
+  writeLedger(ledger);
+  writeMassTree(mass);
   await openWindow();
 });
 
@@ -193,9 +174,7 @@ test('Start Full Scan is disabled while any scan runs, the full one or one folde
 
 test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files: every change reachable, the window answers', async () => {
   assert.deepEqual([MODIFIED.length, DELETED.length, ADDED.length], [5000, 1000, 1000]);
-  for (const file of MODIFIED) writeFileSync(file, `changed ${file}`);
-  for (const file of DELETED) rmSync(file);
-  for (const file of ADDED) writeFileSync(file, 'new');
+  changeMassTree(mass);
   await show('/integrity');
   await driver.click('main button[data-action="scan"]');
   await waitFor('the listed changes', () => driver.run("return document.querySelector('[data-changes-total]')?.dataset.changesTotal === '7000';"), 120000);
