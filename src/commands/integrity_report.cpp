@@ -5,22 +5,6 @@
 
 namespace oh {
 
-namespace {
-
-// Nests a pretty JSON text one level deeper: its JSON strings hold no raw line
-// breaks, so every line break starts a line of the nested value.
-std::string indent_nested(const std::string& pretty, std::string_view indent) {
-    std::string out;
-    out.reserve(pretty.size() + pretty.size() / 8);
-    for (char c : pretty) {
-        out += c;
-        if (c == '\n') out += indent;
-    }
-    return out;
-}
-
-}  // namespace
-
 IntegrityReport IntegrityReport::of(const AppState& state, bool chain_valid, const DateTime& generated_at) {
     return IntegrityReport{generated_at, state.protected_paths, state.integrity_status, state.last_scan_time,
                            chain_valid};
@@ -30,7 +14,7 @@ std::string IntegrityReport::to_json_pretty() const {
     std::string out = "{\n  \"generated_at\": \"";
     out += generated_at.to_rfc3339();
     out += "\",\n  \"protected_paths\": ";
-    out += indent_nested(ProtectedPath::list_to_json_pretty(protected_paths), "  ");
+    json::append_nested_pretty(out, ProtectedPath::list_to_json_pretty(protected_paths), "  ");
     out += ",\n  \"integrity_status\": \"";
     out += json_name(integrity_status);
     out += "\",\n  \"last_scan_time\": ";

@@ -15,9 +15,4 @@ void ChainCache::keep(KeptChain chain) {
     kept_ = std::move(chain);
 }
 
-void ChainCache::forget() {
-    std::lock_guard held(mutex_);
-    kept_.reset();
-}
-
 }  // namespace oh

@@ -34,9 +34,6 @@ public:
     // Keeps `chain` in place of what was kept.
     void keep(KeptChain chain);
 
-    // Forgets what was kept (the chain file changed in a way not seen here).
-    void forget();
-
 private:
     std::mutex mutex_;
     std::optional<KeptChain> kept_;

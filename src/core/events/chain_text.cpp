@@ -2,17 +2,14 @@
 
 #include <string_view>
 
+#include "core/json/writer.h"
+
 namespace oh {
 namespace {
 
-// An event's object one level down, inside the chain's array: its JSON strings
-// hold no raw line breaks, so every line break starts one of its lines.
+// An event's object one level down, inside the chain's array.
 void append_nested(std::string& out, const ChainEvent& event) {
-    const std::string text = chain_event_to_json_pretty(event);
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += "  ";
-    }
+    json::append_nested_pretty(out, chain_event_to_json_pretty(event), "  ");
 }
 
 constexpr std::string_view kOpen = "[";

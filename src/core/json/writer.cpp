@@ -57,6 +57,20 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+void append_nested_pretty(std::string& out, std::string_view pretty, std::string_view indent) {
+    out.reserve(out.size() + pretty.size() + pretty.size() / 8);
+    for (size_t start = 0; start < pretty.size();) {
+        const size_t line_break = pretty.find('\n', start);
+        if (line_break == std::string_view::npos) {
+            out.append(pretty, start);
+            break;
+        }
+        out.append(pretty, start, line_break + 1 - start);
+        out.append(indent);
+        start = line_break + 1;
+    }
+}
+
 JsonWriter::JsonWriter(Style style, size_t capacity) : style_(style) { out_.reserve(capacity); }
 
 void JsonWriter::before_value() {

@@ -66,6 +66,11 @@ private:
 // Appends `text` as a JSON string, quotes included.
 void append_json_string(std::string& out, std::string_view text);
 
+// Appends a pretty JSON text one level deeper, as the value of an enclosing
+// array or object: `indent` after each of its line breaks. Its strings hold no
+// raw line breaks, so every line break starts one of its lines.
+void append_nested_pretty(std::string& out, std::string_view pretty, std::string_view indent);
+
 // A free value as JSON text in either form.
 std::string to_json_text(const nlohmann::json& value, Style style);
 
