@@ -11,59 +11,64 @@
 #include "core/io/file_descriptor.h"
 #include "core/protect/data_protection.h"
 #include "core/protect/key_file_protection.h"
+#include "core/storage/manifest_names.h"
 
 namespace oh {
 
 namespace {
 
-// The folder's own identity and that of every entry in it (links are not
-// followed: a link is not what it names), or nothing when it cannot be opened.
-std::optional<FileIdentity> add_folder_and_entries(const std::filesystem::path& folder, const OwnFolder* owner,
-                                                   std::vector<OwnIdentity>& identities) {
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// What the file system holds at the name itself (a link is not what it names).
+std::optional<FileIdentity> identity_here(int directory_fd, const char* name) {
     struct stat info {};
-    if (!directory.is_open() || ::fstat(directory.get(), &info) != 0) return std::nullopt;
-    identities.push_back({FileIdentity::of(info), owner});
-    DIR* listing = ::fdopendir(::dup(directory.get()));
-    if (!listing) return FileIdentity::of(info);
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        struct stat entry_info {};
-        if (::fstatat(directory.get(), entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !S_ISLNK(entry_info.st_mode))
-            identities.push_back({FileIdentity::of(entry_info), owner});
-    }
-    ::closedir(listing);
+    if (::fstatat(directory_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
+        return std::nullopt;
     return FileIdentity::of(info);
 }
 
-// A named file that the listing may have missed (read while the file was
-// being replaced).
-void add_named(const std::filesystem::path& file, const OwnFolder* owner, std::vector<OwnIdentity>& identities) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) == 0 && !S_ISLNK(info.st_mode))
-        identities.push_back({FileIdentity::of(info), owner});
+void add(std::optional<FileIdentity> identity, const OwnFolder* owner, std::vector<OwnIdentity>& identities) {
+    if (identity) identities.push_back({*identity, owner});
+}
+
+// The manifests folder and every manifest in it: each file the start would
+// load as one, a manifest left by a folder no longer protected included.
+void add_manifests(const std::filesystem::path& folder, const OwnFolder* owner,
+                   std::vector<OwnIdentity>& identities) {
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directory.is_open()) return;
+    add(identity_here(directory.get(), "."), owner, identities);
+    DIR* listing = ::fdopendir(::dup(directory.get()));
+    if (!listing) return;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (manifest_key_of_file_name(entry->d_name))
+            add(identity_here(directory.get(), entry->d_name), owner, identities);
+    }
+    ::closedir(listing);
 }
 
 }  // namespace
 
 std::vector<OwnFolder> own_folders(const AppState& state) {
-    std::vector<OwnFolder> own{{state.data_dir, "data folder"}};
-    if (auto key_folder = protection_key_folder()) own.push_back({*key_folder, "data-protection key folder"});
+    std::vector<OwnFolder> own{{state.data_dir, "data folder", OwnFolder::Kind::Data}};
+    if (auto key_folder = protection_key_folder())
+        own.push_back({*key_folder, "data-protection key folder", OwnFolder::Kind::ProtectionKey});
     return own;
 }
 
 std::vector<OwnIdentity> own_identities(std::span<const OwnFolder> folders) {
     std::vector<OwnIdentity> identities;
-    for (size_t index = 0; index < folders.size(); ++index) {
-        const OwnFolder* folder = &folders[index];
-        if (!add_folder_and_entries(folder->path, folder, identities)) continue;
-        if (index == 0) {
-            for (std::string_view name : kOwnDataFileNames) add_named(folder->path / name, folder, identities);
-            add_folder_and_entries(folder->path / kOwnManifestsFolderName, folder, identities);
+    for (const OwnFolder& own : folders) {
+        const OwnFolder* folder = &own;
+        const std::optional<FileIdentity> itself = identity_of(folder->path);
+        if (!itself) continue;
+        add(itself, folder, identities);
+        const auto file = [&](const std::filesystem::path& path) {
+            add(identity_here(AT_FDCWD, path.c_str()), folder, identities);
+        };
+        if (folder->kind == OwnFolder::Kind::Data) {
+            for (std::string_view name : kOwnDataFileNames) file(folder->path / name);
+            add_manifests(folder->path / kOwnManifestsFolderName, folder, identities);
         } else {
-            add_named(folder->path / KeyFileDataProtection::kKeyFileName, folder, identities);
+            file(folder->path / KeyFileDataProtection::kKeyFileName);
         }
     }
     return identities;

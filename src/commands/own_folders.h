@@ -24,13 +24,15 @@
 namespace oh {
 
 struct OwnFolder {
+    enum class Kind { Data, ProtectionKey };
     std::filesystem::path path;
     std::string_view description;  // how a refusal names it, e.g. "data folder"
+    Kind kind = Kind::Data;        // which files it holds
 };
 
-// What the program writes in the data folder besides the manifests. The folder
-// is listed too, so whatever else lies there (a temporary an interrupted write
-// left, a copy) is as much its own.
+// What the program writes in the data folder besides the manifests. Only these
+// and the manifests are its own files: anything else someone puts there is not,
+// so a file linked into the data folder can't be hidden from a scan that way.
 inline constexpr std::array<std::string_view, 5> kOwnDataFileNames = {
     "protected_paths.json", "settings.json", "event_chain.json", "event_chain_view.json", "signing_key.bin",
 };
@@ -46,14 +48,16 @@ struct OwnIdentity {
     const OwnFolder* folder;  // the own folder it is or lies in
 };
 
-// Every own folder and file that is there now: each folder of `folders`, its
-// files, manifests/ and the files in it, the key file. A folder that is not
-// there holds nothing.
+// Every own folder and file that is there now: each folder of `folders`, the
+// data files named above, manifests/ and each manifest file in it (a name the
+// start loads as a manifest), the key file. A folder that is not there holds
+// nothing; a link in a file's place is not the file.
 std::vector<OwnIdentity> own_identities(std::span<const OwnFolder> folders);
 
 // The own folder that holds `place`, a path whose links are all resolved:
-// `place` or a folder above it is one of the own folders or files (a regular
-// file with another name is a hard link to one). None when no folder does.
+// `place` or a folder above it is one of the own folders or files (under
+// another name: a hard link to one, a second mount of one). None when no
+// folder does.
 const OwnFolder* own_folder_holding(const std::filesystem::path& place, std::span<const OwnFolder> folders);
 
 // The identities a walk leaves out (ScanConfig::left_out): those of
