@@ -154,9 +154,9 @@ TEST_F(AlertLists, TheRepliesCapKeepsTheModifiedAndDeletedFiles) {
             weighty.push_back(change["change"].get<std::string>() + " " + change["path"].get<std::string>());
     }
     std::sort(weighty.begin(), weighty.end());
-    EXPECT_EQ(weighty, (std::vector<std::string>{"deleted kept/gone_0", "deleted kept/gone_1", "deleted kept/gone_2",
-                                                 "modified kept/changed_0", "modified kept/changed_1",
-                                                 "modified kept/changed_2"}));
+    EXPECT_EQ(weighty, (std::vector<std::string>{"deleted kept/gone_0", "deleted kept/gone_1",
+                                                 "deleted kept/gone_2", "modified kept/changed_0",
+                                                 "modified kept/changed_1", "modified kept/changed_2"}));
     EXPECT_EQ(added, 99994u);
     // Deleted files still come last, as in a list that is not cut.
     EXPECT_EQ(listed.back()["change"], "deleted");

@@ -31,7 +31,8 @@ using namespace oh::reliability;
 // Whether this process has a private mount namespace, and why not.
 const std::string& private_mounts_refusal() {
     static const std::string refusal = []() -> std::string {
-        if (::geteuid() != 0) return "bind mounts need root; this test runs as uid " + std::to_string(::geteuid());
+        if (::geteuid() != 0)
+            return "bind mounts need root; this test runs as uid " + std::to_string(::geteuid());
         if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
         if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return std::string("mounts cannot be made private: ") + std::strerror(errno);

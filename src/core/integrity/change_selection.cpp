@@ -56,7 +56,8 @@ std::vector<FileChange> ChangeSelection::take() {
     for (size_t kind = 0; kind < kinds_.size(); ++kind) {
         std::vector<FileChange>& heap = kinds_[kind];
         std::sort_heap(heap.begin(), heap.end(), comes_before);
-        std::move(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(shares[kind]), std::back_inserter(named));
+        std::move(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(shares[kind]),
+                  std::back_inserter(named));
         heap = {};
     }
     return named;

@@ -92,8 +92,7 @@ public:
     // it is a link. The directories in `left_out` are not entered. Of `budget`,
     // the directories and the open depth apply.
     DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
-                    FileIdentitySet left_out, MakeRoom make_room,
-                    HandleBudget budget = HandleBudget{});
+                    FileIdentitySet left_out, MakeRoom make_room, HandleBudget budget = HandleBudget{});
     DirectoryWalker(const DirectoryWalker&) = delete;
     DirectoryWalker& operator=(const DirectoryWalker&) = delete;
     ~DirectoryWalker();

@@ -52,7 +52,8 @@ class AlertShares : public ::testing::TestWithParam<ShareCase> {};
 TEST_P(AlertShares, EachKindPresentGetsAFairShare) {
     const ShareCase& c = GetParam();
     std::vector<FileChange> offered;
-    for (auto kind : {std::pair{FileStatus::New, c.added}, {FileStatus::Modified, c.modified},
+    for (auto kind : {std::pair{FileStatus::New, c.added},
+                      {FileStatus::Modified, c.modified},
                       {FileStatus::Deleted, c.deleted}}) {
         std::vector<FileChange> group = many(kind.first, "f", kind.second);
         offered.insert(offered.end(), group.rbegin(), group.rend());
@@ -62,7 +63,8 @@ TEST_P(AlertShares, EachKindPresentGetsAFairShare) {
     const std::vector<FileChange> named = selection.take();
 
     std::vector<FileChange> expected;
-    for (auto kind : {std::pair{FileStatus::Deleted, c.want_deleted}, {FileStatus::Modified, c.want_modified},
+    for (auto kind : {std::pair{FileStatus::Deleted, c.want_deleted},
+                      {FileStatus::Modified, c.want_modified},
                       {FileStatus::New, c.want_added}}) {
         std::vector<FileChange> group = many(kind.first, "f", static_cast<int>(kind.second));
         expected.insert(expected.end(), group.begin(), group.end());
@@ -83,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"small_kind_leaves_the_rest", 10, 200, 200, 100, 10, 45, 45},
         ShareCase{"all_fit", 3, 4, 5, 100, 3, 4, 5},
         ShareCase{"one_kind_alone_takes_all", 0, 0, 250, 100, 0, 0, 100},
-        ShareCase{"no_room", 5, 5, 5, 0, 0, 0, 0},
-        ShareCase{"odd_limit", 10, 10, 10, 4, 2, 1, 1}),
+        ShareCase{"no_room", 5, 5, 5, 0, 0, 0, 0}, ShareCase{"odd_limit", 10, 10, 10, 4, 2, 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(AlertShares, EachKindNamesItsFirstPathsInByteOrder) {
     ChangeSelection selection(4);
-    for (const char* path : {"b", "\xC3\xA9", "a", "Z", "c"}) selection.offer(change(FileStatus::Deleted, path));
+    for (const char* path : {"b", "\xC3\xA9", "a", "Z", "c"})
+        selection.offer(change(FileStatus::Deleted, path));
     for (const char* path : {"y", "x", "z"}) selection.offer(change(FileStatus::New, path));
     EXPECT_EQ(described(selection.take()), (std::vector<std::string>{"d:Z", "d:a", "n:x", "n:y"}));
 }
@@ -120,10 +122,15 @@ const FileChange n1 = change(FileStatus::New, "n1"), n2 = change(FileStatus::New
 INSTANTIATE_TEST_SUITE_P(
     Caps, ReplyList,
     ::testing::Values(
-        ListCase{"under_the_cap_in_the_order_found", {n1, m1, n2, d1}, 10, {"n:n1", "m:m1", "n:n2", "d:d1"}, false},
+        ListCase{"under_the_cap_in_the_order_found",
+                 {n1, m1, n2, d1},
+                 10,
+                 {"n:n1", "m:m1", "n:n2", "d:d1"},
+                 false},
         ListCase{"exactly_at_the_cap", {n1, m1, n2, d1}, 4, {"n:n1", "m:m1", "n:n2", "d:d1"}, false},
         // The latest new files make room; the first new ones stay, in order.
-        ListCase{"new_files_make_room", {n1, n2, n3, m1, n4, d1, d2}, 4, {"n:n1", "m:m1", "d:d1", "d:d2"}, true},
+        ListCase{
+            "new_files_make_room", {n1, n2, n3, m1, n4, d1, d2}, 4, {"n:n1", "m:m1", "d:d1", "d:d2"}, true},
         ListCase{"all_new_dropped_for_weightier", {n1, n2, m1, m2, d1}, 2, {"m:m1", "m:m2"}, true},
         ListCase{"weighty_alone_over_the_cap", {m1, m2, d1, d2}, 3, {"m:m1", "m:m2", "d:d1"}, true},
         ListCase{"new_alone_over_the_cap", {n1, n2, n3}, 2, {"n:n1", "n:n2"}, true},
