@@ -52,7 +52,9 @@ protected:
         fs::create_directories(outside_);
     }
 
-    void TearDown() override {
+    void TearDown() override { unmount_all(); }
+
+    void unmount_all() {
         for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount)
             EXPECT_EQ(::umount2(mount->c_str(), MNT_DETACH), 0) << *mount << ": " << std::strerror(errno);
         mounts_.clear();
@@ -174,7 +176,7 @@ TEST_F(OwnFiles, AReportOntoABindMountOfAManifestOrOfTheLiveChainIsRefused) {
         HostProcess again(sandbox_);
         EXPECT_EQ(value_of(again, "scan_integrity")[0]["status"], "verified");
         EXPECT_EQ(again.finish(), 0);
-        TearDown();
+        unmount_all();
     }
 }
 
