@@ -1,12 +1,13 @@
 // The application state as every command sees it: the one AppState behind the
 // one reader-writer lock, which serves waiting calls in arrival order, and
-// beside it what this run knows of the event chain. Shared by a
+// beside it the event chain as this run holds it. Shared by a
 // reference-counted handle.
 #pragma once
 
 #include <memory>
 
 #include "commands/state_lock.h"
+#include "core/events/chain_store.h"
 #include "core/events/chain_watch.h"
 #include "core/storage/app_state.h"
 
@@ -17,9 +18,12 @@ struct SharedState {
 
     StateLock lock;
     AppState state;  // touch only while holding `lock` in the mode the command needs
-    // Run state, never saved: checked and moved on by every load and append of
-    // the chain (see watched_chain.h), which happen under `lock` in either mode.
+    // Run state, never saved: what this run knows of the chain, checked and
+    // moved on by every load and append (see watched_chain.h), and the run's
+    // one copy of the chain's bytes between commands (chain_store.h). Both are
+    // used under `lock` in either mode.
     ChainWatch chain_watch;
+    ChainStore chain_store;
 };
 
 // Whether the chain may be shown as valid: the last verification passed and
