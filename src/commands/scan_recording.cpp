@@ -6,6 +6,7 @@
 
 #include "commands/command_support.h"
 #include "commands/own_folders.h"
+#include "core/integrity/entries_digest.h"
 #include "core/io/file_identity.h"
 
 namespace oh {
@@ -20,8 +21,11 @@ Result<void> record_gone_directory(AppState& state, const ProtectedPath& directo
     if (Result<void> raised = raise_alert(directory, result); !raised) return raised;
     const ProtectedPath* record = find_protected_path(state, directory.id);
     if (!record) return {};
-    return state.record_scan_result(directory.id, record->file_count, record->merkle_root,
-                                    IntegrityStatus::Compromised, clock);
+    const RecordedScan kept{record->file_count, record->merkle_root, record->entries_digest,
+                            record->previous_entries_digest, IntegrityStatus::Compromised};
+    Result<void> recorded = state.record_scan_result(directory.id, kept, clock);
+    if (recorded) state.baseline_states.insert_or_assign(directory.id, result.baseline);
+    return recorded;
 }
 
 // A folder that was scanned, then lost its manifest and its root together: the
@@ -67,7 +71,12 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
                                    const ProtectedPath& directory) {
     auto found = state.manifests.find(directory.id);
     const bool has_manifest = found != state.manifests.end();
-    const BaselineState baseline = check_baseline(directory, has_manifest ? &found->second : nullptr);
+    std::optional<std::string> baseline_digest;
+    const BaselineState baseline =
+        check_baseline(directory, has_manifest ? &found->second : nullptr, &baseline_digest);
+    // The record that replaces this one accepts this manifest as its previous
+    // baseline, so that a save cut after the record leaves a pair that agrees.
+    if (has_manifest && directory.last_scan && !baseline_digest) baseline_digest = entries_digest(found->second);
     ScanConfig folder_config = config;
     folder_config.list_new_files = directory.last_scan.has_value();
     // A missing baseline compares nothing (every file is new) and an altered
@@ -79,7 +88,9 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
     if (!outcome && baseline == BaselineState::Missing &&
         outcome.error().kind() == AppError::Kind::PathNotFound)
         return gone_without_baseline(directory, outcome.error());
-    if (outcome && baseline != BaselineState::Intact) {
+    if (!outcome) return outcome;
+    outcome->baseline_digest = std::move(baseline_digest);
+    if (baseline != BaselineState::Intact) {
         outcome->result.baseline = baseline;
         outcome->result.status = IntegrityStatus::Compromised;
     }
@@ -100,13 +111,16 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
     // an event gets its id, no memory) gives it back as a failure does.
     std::vector<FileEntry> previous;
     bool stored = false;
-    // The record's count and root are those of the manifest, so they go back with it.
+    // The record's count, root and digests are those of the manifest, so they go back with it.
     auto give_back_record = [&] {
         for (ProtectedPath& record : state.protected_paths) {
             if (record.id != id) continue;
             record.last_scan = directory.last_scan;
             record.file_count = directory.file_count;
             record.merkle_root = directory.merkle_root;
+            record.entries_digest = directory.entries_digest;
+            record.previous_entries_digest = directory.previous_entries_digest;
+            record.baseline_only = directory.baseline_only;
             break;
         }
     };
@@ -135,12 +149,14 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
                 return raised;
             }
         }
+        const RecordedScan scan{result.total_files, result.merkle_root, entries_digest(outcome.entries),
+                                outcome.baseline_digest, result.status};
         if (had_manifest) previous = std::move(found->second);
         state.store_manifest(id, std::move(outcome.entries));
         stored = true;
         // The record's new status stays when the save fails, as after any failed save.
-        Result<void> recorded =
-            state.record_scan_result(id, result.total_files, result.merkle_root, result.status, clock);
+        Result<void> recorded = state.record_scan_result(id, scan, clock);
+        if (recorded) state.baseline_states.insert_or_assign(id, BaselineState::Intact);
         if (!recorded) {
             give_back();
             // The failed save may have written the record's new figures beside
