@@ -83,8 +83,15 @@ struct FullScan {
         if (auto completed = chain->append(EventType::ScanCompleted,
                                            compromised || any_failed ? Severity::Warning : Severity::Info,
                                            std::move(message), std::move(data), clock);
-            !completed)
+            !completed) {
+            // New files alone raise no alert: without this event nothing
+            // would tell of them once they are in the baseline.
+            bool put_back = false;
+            for (size_t i = 0; i < directories.size() && i < results.size(); ++i)
+                put_back = put_back_unreported_new_files(state, directories[i], results[i]) || put_back;
+            if (put_back) (void)state.save();
             return fail(completed.error());
+        }
         return results;
     }
 };

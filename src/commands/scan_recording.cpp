@@ -1,6 +1,8 @@
 #include "commands/scan_recording.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -171,6 +173,36 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
         give_back();
         throw;
     }
+}
+
+bool put_back_unreported_new_files(AppState& state, const ProtectedPath& before, const ScanResult& result) {
+    if (result.status == IntegrityStatus::Compromised || result.root_gone || result.new_files == 0 ||
+        result.changed_files_truncated || !before.last_scan || !before.entries_digest)
+        return false;
+    auto manifest = state.manifests.find(before.id);
+    if (manifest == state.manifests.end()) return false;
+    std::unordered_set<std::string_view> new_paths;
+    for (const FileChange& change : result.changed_files)
+        if (change.change == FileStatus::New) new_paths.insert(change.path);
+    if (new_paths.size() != result.new_files) return false;
+    std::vector<FileEntry> previous;
+    previous.reserve(manifest->second.size() - std::min(manifest->second.size(), new_paths.size()));
+    for (const FileEntry& entry : manifest->second)
+        if (!new_paths.contains(entry.relative_path)) previous.push_back(entry);
+    // Names that are not UTF-8 may share a text: then the list is not the old one.
+    if (entries_digest(previous) != *before.entries_digest) return false;
+    for (ProtectedPath& record : state.protected_paths) {
+        if (record.id != before.id) continue;
+        record.last_scan = before.last_scan;
+        record.file_count = before.file_count;
+        record.merkle_root = before.merkle_root;
+        record.entries_digest = before.entries_digest;
+        record.previous_entries_digest = before.previous_entries_digest;
+        record.baseline_only = before.baseline_only;
+        break;
+    }
+    state.store_manifest(before.id, std::move(previous));
+    return true;
 }
 
 nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result) {

@@ -47,6 +47,17 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, co
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock);
 
+// For a full scan whose scan_completed could not be appended, so that no event
+// tells of the new files it found. `before` is the directory's record as the
+// scan began, `result` what the scan recorded on it. When the scan raised no
+// alert for it but found new files (and listed them all), the recorded list
+// without them is put back as the manifest, if it is exactly the one the record
+// held before (its entries_digest), with the record's count, root and digests
+// of then; the next save writes both, manifest first, which the record on disk
+// accepts as its previous baseline. The next scan then reports those files
+// again. Gives whether it put anything back.
+bool put_back_unreported_new_files(AppState& state, const ProtectedPath& before, const ScanResult& result);
+
 // The data of a compromised directory's security_alert, keys in byte order:
 // "baseline" ("missing" or "altered", only when it was not intact),
 // "changed_files" (the result's alerted changes: at most kMaxAlertedChanges,

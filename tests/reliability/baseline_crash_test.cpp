@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ protected:
     // One full scan by a host killed at the `count`th rename into the data
     // folder; false when the scan was answered (it made fewer renames).
     bool scan_killed_at(int count, const char* when) {
+        std::optional<json> answer;
+        const int status = scan_with_shim(count, when, answer);
+        if (answer) {
+            EXPECT_EQ((*answer)["ok"], true) << *answer;
+            EXPECT_EQ(status, 0);
+            return false;
+        }
+        EXPECT_EQ(status, -SIGKILL) << "the host ended without an answer, but not by the kill";
+        return true;
+    }
+
+    // The host's exit status; `answer` is the scan's reply, if any.
+    int scan_with_shim(int count, const char* when, std::optional<json>& answer) {
         sandbox_.set_environment("LD_PRELOAD", OH_FAULT_SHIM);
         sandbox_.set_environment("OH_KILL_AT_RENAME_FOLDER", sandbox_.data_dir().string());
         sandbox_.set_environment("OH_KILL_AT_RENAME_COUNT", std::to_string(count));
@@ -99,15 +113,8 @@ protected:
         for (const char* key : {"LD_PRELOAD", "OH_KILL_AT_RENAME_FOLDER", "OH_KILL_AT_RENAME_COUNT",
                                 "OH_KILL_AT_RENAME_WHEN"})
             sandbox_.unset_environment(key);
-        auto answer = host.call("scan_integrity");
-        const int status = host.finish();
-        if (answer) {
-            EXPECT_EQ((*answer)["ok"], true) << *answer;
-            EXPECT_EQ(status, 0);
-            return false;
-        }
-        EXPECT_EQ(status, -SIGKILL) << "the host ended without an answer, but not by the kill";
-        return true;
+        answer = host.call("scan_integrity");
+        return host.finish();
     }
 
     // The start and scan after the kill.
@@ -159,6 +166,34 @@ TEST_F(BaselineCrash, AKillAtAnyRenameOfAScanLeavesNoFalseAlarmAndLosesNoChange)
             EXPECT_LT(kills, kMostRenames) << scenario.name << ": the scan was never answered";
         }
     }
+}
+
+// A rename that fails instead (a full disk, an I/O error) at any point of a
+// rescan that finds only a new file, which raises no alert: when the scan
+// answers with the failure, the next scan reports the new file again, also
+// when only the last step, the scan_completed event, could not be written.
+TEST_F(BaselineCrash, ANewFileOfAScanThatFailedAtAnyRenameIsReportedAgain) {
+    const Scenario& new_file = scenarios()[1];
+    int failed_scans = 0;
+    for (int count = 1; count <= kMostRenames; ++count) {
+        SCOPED_TRACE("rename " + std::to_string(count) + " fails");
+        prepare(new_file);
+        std::optional<json> answer;
+        ASSERT_EQ(scan_with_shim(count, "fail", answer), 0);
+        ASSERT_TRUE(answer.has_value());
+        if ((*answer)["ok"] == true) {
+            if (count > 2) break;  // past the scan's last rename (the first ones may be the start's)
+            continue;
+        }
+        ++failed_scans;
+        HostProcess host(sandbox_);
+        const json results = value_of(host, "scan_integrity");
+        EXPECT_EQ(host.finish(), 0);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]["new_files"], 1) << "the new file is in the baseline with no trace: " << results.dump();
+        EXPECT_EQ(results[0]["status"], "verified") << results.dump();
+    }
+    EXPECT_GE(failed_scans, 3);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
  *   OH_KILL_AT_RENAME_FOLDER  renames whose target lies below this absolute
  *                             folder are counted (the program's data folder)
  *   OH_KILL_AT_RENAME_COUNT   N, counted from 1 over the process's life
- *   OH_KILL_AT_RENAME_WHEN    "before" or "after" the rename takes place
+ *   OH_KILL_AT_RENAME_WHEN    "before" or "after" the rename takes place, or
+ *                             "fail": no kill, that rename fails with EIO
  *
  * rename(), renameat() and renameat2() are all counted; a target given
  * relative to a descriptor is placed through /proc/self/fd. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -46,14 +48,16 @@ static int target_is_watched(int dir_fd, const char* target) {
     return strncmp(full, folder, folder_length) == 0 && full[folder_length] == '/';
 }
 
-/* 0: let this rename be; 1: kill before it; 2: kill after it. */
+/* 0: let this rename be; 1: kill before it; 2: kill after it; 3: fail it. */
 static int decision(int dir_fd, const char* target) {
     const char* count = getenv("OH_KILL_AT_RENAME_COUNT");
     if (count == NULL || !target_is_watched(dir_fd, target)) return 0;
     const long seen = atomic_fetch_add(&renames_seen, 1) + 1;
     if (seen != atol(count)) return 0;
     const char* when = getenv("OH_KILL_AT_RENAME_WHEN");
-    return when != NULL && strcmp(when, "after") == 0 ? 2 : 1;
+    if (when != NULL && strcmp(when, "after") == 0) return 2;
+    if (when != NULL && strcmp(when, "fail") == 0) return 3;
+    return 1;
 }
 
 static int finish(int kill_when, int result) {
@@ -65,6 +69,10 @@ int rename(const char* from, const char* to) {
     static int (*real)(const char*, const char*);
     if (real == NULL) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
     const int when = decision(AT_FDCWD, to);
+    if (when == 3) {
+        errno = EIO;
+        return -1;
+    }
     if (when == 1) kill(getpid(), SIGKILL);
     return finish(when == 2, real(from, to));
 }
@@ -73,6 +81,10 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static int (*real)(int, const char*, int, const char*);
     if (real == NULL) real = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
     const int when = decision(to_dir, to);
+    if (when == 3) {
+        errno = EIO;
+        return -1;
+    }
     if (when == 1) kill(getpid(), SIGKILL);
     return finish(when == 2, real(from_dir, from, to_dir, to));
 }
@@ -82,6 +94,10 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
     if (real == NULL)
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
     const int when = decision(to_dir, to);
+    if (when == 3) {
+        errno = EIO;
+        return -1;
+    }
     if (when == 1) kill(getpid(), SIGKILL);
     return finish(when == 2, real(from_dir, from, to_dir, to, flags));
 }
