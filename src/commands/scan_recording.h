@@ -8,8 +8,13 @@
 // the next scan compares against the same baseline and finds the change again.
 // A save that failed after this directory's files were written leaves the
 // alert in the chain and the record saying compromised; the in-memory manifest
-// is still put back, with the record's count, root and last scan that belong
-// to it, and both are saved again at once so that the files on disk agree.
+// is still put back, with the record's count, root, digests and last scan that
+// belong to it, and both are saved again at once so that the files on disk agree.
+//
+// The record of a recorded scan carries the entries_digest of the list it
+// stores and, after a folder's first scan, the digest of the manifest that
+// list replaces, which AppState::save relies on to order the two files so that
+// a save cut at any instant leaves a pair check_baseline accepts.
 #pragma once
 
 #include <functional>
