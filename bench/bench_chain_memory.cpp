@@ -77,6 +77,19 @@ struct Figures {
     double scan = 0, verify = 0, initialize = 0, get_settings = 0;
 };
 
+// The median time of `runs` calls of one command that takes no arguments.
+bool median_time(bench::Host& host, const char* command, int runs, double& median) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double seconds = 0;
+        if (!host.call(command, json::object(), &seconds)) return false;
+        times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    median = times[times.size() / 2];
+    return true;
+}
+
 bool measure(const fs::path& program, const fs::path& work, uintmax_t bytes, Figures& out) {
     const fs::path home = work / ("home-" + std::to_string(bytes));
     const fs::path tree = work / ("tree-" + std::to_string(bytes));
@@ -101,22 +114,8 @@ bool measure(const fs::path& program, const fs::path& work, uintmax_t bytes, Fig
     auto verified = host.call("verify_event_chain", json::object(), &out.verify);
     if (!verified) return false;
     // The page reads initialize again after every command it sends.
-    std::vector<double> starts;
-    for (int i = 0; i < 5; ++i) {
-        double seconds = 0;
-        if (!host.call("initialize", json::object(), &seconds)) return false;
-        starts.push_back(seconds);
-    }
-    std::sort(starts.begin(), starts.end());
-    out.initialize = starts[starts.size() / 2];
-    std::vector<double> settings;
-    for (int i = 0; i < 15; ++i) {
-        double seconds = 0;
-        if (!host.call("get_settings", json::object(), &seconds)) return false;
-        settings.push_back(seconds);
-    }
-    std::sort(settings.begin(), settings.end());
-    out.get_settings = settings[settings.size() / 2];
+    if (!median_time(host, "initialize", 5, out.initialize) || !median_time(host, "get_settings", 15, out.get_settings))
+        return false;
     out.after_command_kib = host.resident_kib();
     out.peak_kib = host.peak_kib();
     host.stop();

@@ -15,6 +15,17 @@ namespace oh {
 
 namespace {
 
+// What a record says of its folder's baseline (its last scan and what it
+// holds), taken back from the record as it was before a scan.
+void take_baseline_of(ProtectedPath& record, const ProtectedPath& before) {
+    record.last_scan = before.last_scan;
+    record.file_count = before.file_count;
+    record.merkle_root = before.merkle_root;
+    record.entries_digest = before.entries_digest;
+    record.previous_entries_digest = before.previous_entries_digest;
+    record.baseline_only = before.baseline_only;
+}
+
 // The folder's baseline stays: a folder that comes back unchanged verifies
 // again. Only its status and last scan change; the alert goes first, as for
 // any compromised folder, so a failed save loses no detection.
@@ -116,12 +127,7 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
     auto give_back_record = [&] {
         for (ProtectedPath& record : state.protected_paths) {
             if (record.id != id) continue;
-            record.last_scan = directory.last_scan;
-            record.file_count = directory.file_count;
-            record.merkle_root = directory.merkle_root;
-            record.entries_digest = directory.entries_digest;
-            record.previous_entries_digest = directory.previous_entries_digest;
-            record.baseline_only = directory.baseline_only;
+            take_baseline_of(record, directory);
             break;
         }
     };
@@ -192,12 +198,7 @@ bool put_back_unreported_new_files(AppState& state, const ProtectedPath& before,
     if (entries_digest(previous) != *before.entries_digest) return false;
     for (ProtectedPath& record : state.protected_paths) {
         if (record.id != before.id) continue;
-        record.last_scan = before.last_scan;
-        record.file_count = before.file_count;
-        record.merkle_root = before.merkle_root;
-        record.entries_digest = before.entries_digest;
-        record.previous_entries_digest = before.previous_entries_digest;
-        record.baseline_only = before.baseline_only;
+        take_baseline_of(record, before);
         break;
     }
     state.store_manifest(before.id, std::move(previous));
