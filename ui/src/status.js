@@ -247,7 +247,7 @@ export function overallStatus(state) {
   const result = (status, reason = null) => ({
     status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned,
     failed: failed.map((f) => ({ path: f.record?.path ?? '', error: f.error, at: f.failedAt })),
-    baselineOnly, thisSession,
+    baselineOnly, baselineFiles: count('baseline').reduce((sum, f) => sum + (Number(f.record?.file_count) || 0), 0), thisSession,
   });
 
   if (scanRunning(state)) return result('scanning');

@@ -50,8 +50,6 @@ export function folderLine(folder) {
       return folder.baseline === 'altered' ? 'Baseline altered since its last scan' : 'Baseline missing since its last scan';
     case 'compromised':
       return compromisedLine(folder);
-    case 'verified':
-      return folder.thisSession || !folder.at ? files : `${files}, verified ${formatRelativeTime(folder.at)}`;
     default:
       return files;
   }

@@ -45,7 +45,7 @@ export function neutralTexts(overall) {
     case 'baseline':
       return {
         title: 'Baseline Recorded',
-        description: `Baseline recorded${overall.lastScan ? ` ${formatDate(overall.lastScan)}` : ''}; nothing compared yet. The next scan compares every file against it.`,
+        description: `Baseline recorded: ${countOf(overall.baselineFiles ?? 0, 'file')}${!overall.thisSession && overall.lastScan ? `, ${formatDate(overall.lastScan)}` : ''}. Later scans compare every file against it.`,
       };
     default:
       return null;

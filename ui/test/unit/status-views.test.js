@@ -13,6 +13,21 @@ import { icons } from '../../src/icons.js';
 import { chainCheckFrom } from '../../src/chain-check.js';
 import { formatDate } from '../../src/format.js';
 
+// The facts the native side states for the given records, each folder's
+// member laid over what its record says.
+function factsOf(records, folders = {}, chain = {}) {
+  return {
+    folders: records.map((r) => ({
+      id: r.id, path: r.path, status: r.status, status_at: r.last_scan, file_count: r.file_count, first_scan_only: false,
+      baseline: r.last_scan ? 'intact' : 'none', failed_scan: null,
+      compromise: r.status === 'compromised' ? { reason: 'changed', event_id: `alert-${r.id}`, sequence: 5, timestamp: r.last_scan, changed_files_total: null, modified_files: 0, deleted_files: 0 } : null,
+      ...folders[r.id],
+    })),
+    last_full_scan: null,
+    chain: { length: 9, recorded_finding: null, start_finding: null, verification: 'not_run', intact: true, ...chain },
+  };
+}
+
 function storeWith(partial) {
   const store = new Store();
   store.setState({ loading: false, ...partial });
@@ -99,8 +114,9 @@ test('a first scan reads as a recorded baseline, with no changes listed', () => 
     merkle_root: 'cd'.repeat(32), scan_duration_ms: 12, errors: [], changed_files_truncated: false, baseline: true,
     changed_files: Array.from({ length: 30 }, (_, i) => ({ path: `f${i}`, change: 'new', previous_hash: null, current_hash: 'ef'.repeat(32) })),
   };
+  const record = { ...added, last_scan: HOURS_AGO(0), status: 'verified', file_count: 30 };
   const store = storeWith({
-    protectedPaths: [{ ...added, last_scan: HOURS_AGO(0), status: 'verified', file_count: 30 }],
+    protectedPaths: [record], facts: factsOf([record], { a: { first_scan_only: true } }),
     integrityStatus: 'verified', lastScanTime: HOURS_AGO(0), scanResults: [baseline],
   });
   const integrity = new IntegrityCheckView(store).render();
@@ -178,7 +194,8 @@ test('a FAILED chain check turns the sidebar, the Status tile and both banners t
     const integrity = new IntegrityCheckView(store).render();
     assert.ok(integrity.includes(`>${title}</h2>`), what);
     assert.ok(textOf(integrity).includes(bannerText), what);
-    assert.ok(integrity.includes('data-action="show-alerts"'), what);
+    // The way leads to the event the check refused, not to the alerts.
+    assert.ok(integrity.includes('data-action="show-chain-failure"'), what);
     for (const html of [side, dash, integrity]) assert.ok(!textOf(html).includes('Secure'), what);
   }
 });
@@ -193,9 +210,13 @@ test('a folder not found reads as an alert on every view, its card saying so, al
     id: 'al', sequence: 5, timestamp: HOURS_AGO(1.9), event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true,
     data: { deleted_files: 30, modified_files: 0, path: '/srv/app', changed_files: [], changed_files_total: 30, changed_files_truncated: false },
   };
+  const gone = { c: { compromise: { reason: 'not_found', event_id: 'al', sequence: 5, timestamp: HOURS_AGO(1.9), changed_files_total: 30, modified_files: 0, deleted_files: 30 } } };
+  // An alert written before alerts named their reason reads as before: every file of the baseline deleted, nothing else.
+  const older = { c: { compromise: { ...gone.c.compromise, reason: null } } };
   const cases = [
-    ['this run', { protectedPaths: [compromised, verified], scanResults: [goneResult] }],
-    ['after a restart', { protectedPaths: [compromised, verified], events: [alert] }],
+    ['this run', { protectedPaths: [compromised, verified], scanResults: [goneResult], facts: factsOf([compromised, verified], gone) }],
+    ['after a restart', { protectedPaths: [compromised, verified], events: [alert], facts: factsOf([compromised, verified], gone) }],
+    ['after a restart, an older alert', { protectedPaths: [compromised, verified], facts: factsOf([compromised, verified], older) }],
   ];
   for (const [what, partial] of cases) {
     const store = storeWith(partial);
@@ -228,14 +249,17 @@ test('after a restart a mass alert reads as the files it changed, and every plac
   ];
   for (const [what, data, line, listed] of cases) {
     const event = { ...alert, data: JSON.parse(JSON.stringify({ ...alert.data, ...data })) };
-    const store = storeWith({ protectedPaths: [mass], events: [event] });
+    const total = event.data.changed_files_total ?? null;
+    const compromise = { reason: event.data.reason ?? null, event_id: 'al', sequence: 9, timestamp: alert.timestamp, changed_files_total: total, modified_files: 5000, deleted_files: 1000 };
+    // Only the newest events are loaded: the facts still say what the alert counted.
+    const store = storeWith({ protectedPaths: [mass], events: [], facts: factsOf([mass], { c: { compromise } }) });
     const row = textOf(new DashboardView(store).render());
     assert.ok(row.includes(line), what);
     assert.ok(!row.includes('20000 files'), `${what}: the whole folder is not compromised`);
     const banner = textOf(new IntegrityCheckView(store).render());
-    assert.ok(banner.includes(`The last scan found changed files in 1 folder; ${listed}.`), what);
-    assert.ok(!banner.includes('its alerts in the Event Log list them'), what);
-    assert.ok(new EventLogView(store).render().includes(`data-alert-listed>${listed}</p>`), what);
+    assert.ok(banner.includes(`found ${total === null ? 'changed files' : '7,000 changed files'} in 1 folder; its alerts in the Event Log list them.`), what);
+    assert.ok(new IntegrityCheckView(store).render().includes('data-action="show-event" data-event="al"'), `${what}: the way leads to the alert`);
+    assert.ok(new EventLogView(storeWith({ protectedPaths: [mass], events: [event] })).render().includes(`data-alert-listed>${listed}</p>`), what);
   }
 });
 
@@ -247,7 +271,12 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
     data: { chain: 'cut', last_known_hash: 'ab'.repeat(32), last_known_id: 'x', last_known_sequence: 6, missing_events: 2 },
   };
   const check = chainCheckFrom({ valid: true, total_events: 9, errors: [] }, HOURS_AGO(0), true);
-  const store = storeWith({ protectedPaths: [verified], chainStatus: 'valid', chainCheck: check, events: [cut] });
+  // The cut is older than every loaded event: only the facts know it.
+  const finding = { kind: 'cut', event_id: 'rec', sequence: 7, timestamp: at, message: cut.message };
+  const store = storeWith({
+    protectedPaths: [verified], chainStatus: 'valid', chainCheck: check, events: [],
+    facts: factsOf([verified], {}, { recorded_finding: finding, verification: 'passed' }),
+  });
   const views = [new Sidebar(store, null), new DashboardView(store), new IntegrityCheckView(store), new EventLogView(store)].map((v) => v.render());
   for (const html of views) {
     const text = textOf(html);
@@ -257,9 +286,9 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
   assert.ok(side.includes('>Integrity Alert</span>') && side.includes(`data-alert-reason>Event chain cut, recorded ${formatDate(at)}<`));
   assert.ok(side.includes('data-action="show-event" data-event="rec"'));
   const card = textOf(dash.slice(dash.indexOf('data-dashboard-chain')));
-  assert.ok(card.includes('Events Cut From the Chain 2 events up to #6 were cut from the chain'), card);
+  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain'), card);
   assert.ok(card.includes(`: intact since the cut recorded on ${formatDate(at)}`), card);
   assert.ok(dash.includes('data-event="rec" data-chain-record="cut">Open the alert</button>'));
-  assert.ok(integrity.includes('data-chain-line>2 events up to #6 were cut from the chain</span>'));
+  assert.ok(integrity.includes('data-chain-line>Events were cut from the chain</span>'));
   assert.ok(events.includes('>Events Cut From the Chain</h3>'));
 });
