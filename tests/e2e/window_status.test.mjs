@@ -133,7 +133,8 @@ test('a folder never scanned reads "Not scanned yet", never secure', async () =>
 
 test('a first scan records a baseline: "Baseline recorded", no changes listed', async () => {
   await scanFolder(folder);
-  await waitFor('the secure state', async () => (await sidebarStatus()) === 'All Systems Secure');
+  // Nothing was compared yet: no "secure" beside the recorded baseline.
+  await waitFor('the baseline state', async () => (await sidebarStatus()) === 'Baseline recorded');
   await show('/integrity');
   const text = await mainText();
   assert.ok(text.includes('Baseline Recorded') && text.includes('Baseline recorded: 3 files.'), text);
@@ -151,7 +152,7 @@ test('a folder added after the scan: "Not scanned yet" again, until its own firs
   assert.ok(!(await mainText()).includes('All Files Verified'));
   assert.deepEqual(await secureSeen(), []);
   await scanFolder(later);
-  await waitFor('the secure state', async () => (await sidebarStatus()) === 'All Systems Secure');
+  await waitFor('the baseline state', async () => (await sidebarStatus()) === 'Baseline recorded');
 });
 
 let alertsBefore = 0;
