@@ -92,6 +92,8 @@ export class Actions {
       if (!reply?.state || typeof reply.state !== 'object') throw new Error('The reply holds no state');
       next = { facts: factsFrom(reply) };
       if (Array.isArray(paths)) next.protectedPaths = paths;
+      // The native run's own last full scan, which a scan of another page may have moved.
+      if (typeof reply.state.last_scan_time === 'string') next.lastScanTime = reply.state.last_scan_time;
     } catch (stateError) {
       console.warn('Failed to read the state again:', stateError);
       try {

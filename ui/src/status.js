@@ -243,7 +243,11 @@ export function overallStatus(state) {
   const alert = compromised > 0 || vanished.length > 0 || baselineLost.length > 0 || chain || recorded
     ? { compromised, reasons, vanished, baselineLost, chain, chainRecord: recorded } : null;
   const baselineOnly = count('baseline').length;
-  const thisSession = folders.length > 0 && folders.every((f) => f.thisSession);
+  // This session's: a scan answered on this page, or a full scan of this
+  // native run (its in-memory time) no older than the folder's recorded one.
+  const runScan = timeOf(state?.lastScanTime);
+  const thisSession = folders.length > 0 && folders.every((f) => f.thisSession
+    || (runScan !== null && timeOf(f.at) !== null && timeOf(f.at) <= runScan));
   const result = (status, reason = null) => ({
     status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned,
     failed: failed.map((f) => ({ path: f.record?.path ?? '', error: f.error, at: f.failedAt })),
