@@ -164,7 +164,7 @@ function assertModified(panel, name) {
   const i = Number(name.match(/\d+/)[0]);
   assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
   assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
-  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+  assert.ok(panel.now.includes('Matches the changed content') && panel.now.includes('new baseline'), panel.now);
 }
 
 test('View Details on the last row opens in the viewport with the change found and the file now', async () => {

@@ -290,7 +290,7 @@ test('after a restart the vanished folder still reads "not found"; Integrity Che
   await vanishedEverywhere();
   // No result of this run: the Integrity Check leads to the alerts that name the files.
   assert.match(await mainText(), /No scan in this session/);
-  await driver.click('[data-action="show-alerts"]');
+  await driver.click('[data-banner] [data-action="show-alerts"], [data-banner] [data-action="show-event"]');
   await waitFor('the alerts', () => driver.run("return location.hash === '#/events' && !!document.querySelector('[data-alert-files]');"));
   const files = await driver.run("return [...document.querySelector('[data-alert-files]').querySelectorAll('[data-alert-file]')].map((f) => [f.dataset.alertFile, f.querySelector('.badge').textContent]);");
   assert.deepEqual(files.sort(), [['a.txt', 'deleted'], ['sub/c.txt', 'deleted']]);

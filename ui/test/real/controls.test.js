@@ -143,7 +143,7 @@ function assertModified(panel, file) {
   const i = Number(path.basename(file).match(/\d+/)[0]);
   assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
   assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
-  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+  assert.ok(panel.now.includes('Matches the changed content') && panel.now.includes('new baseline'), panel.now);
 }
 
 test('View Details on the last row of a long list opens in view with the change found and the file now', { skip }, async () => {

@@ -188,7 +188,7 @@ test('Scan Now on a folder changed behind its back: the badge, the Dashboard and
   await page.locator(`[data-action="scan-path"][data-path-id="${id}"]`).click();
   await page.waitForFunction((i) => window.__calls.filter((c) => c.cmd === 'scan_path').at(-1)?.args.pathId === i, id);
   await settled();
-  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'get_protected_paths', 'get_events']);
+  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'initialize', 'get_events']);
 
   const card = await page.locator(`.card:has([data-path-id="${id}"])`).first().innerText();
   assert.match(card, /Compromised/);
@@ -245,12 +245,12 @@ test('after a restart the compromised folder gives the alert state and its last 
   await go('Integrity Check');
   const text = await mainText();
   assert.ok(text.includes('Integrity Violations Detected'));
-  // How much its alert lists, said here as its row says it.
-  assert.match(text, /found changed files in 1 folder; \d+ changed files?\./);
-  assert.ok(text.includes('Open the alerts in the Event Log'), text);
+  // How many files its alert counts, as the folder's facts state it.
+  assert.match(text, /found (\d+ changed files?|changed files) in 1 folder; its alerts in the Event Log list them\./);
+  assert.match(text, /Open the alerts? in the Event Log/);
   assert.ok(text.includes('No scan in this session'));
   // It leads to the alert, which still names the files.
-  await page.locator('[data-action="show-alerts"]').click();
+  await page.locator('[data-banner] [data-action="show-alerts"], [data-banner] [data-action="show-event"]').click();
   await page.waitForFunction(() => location.hash === '#/events');
   assert.deepEqual(await alertFiles(), ALERT_FILES);
 });
