@@ -55,6 +55,7 @@ CommandReply verify_event_chain_command(const CommandArgs&, CommandContext& cont
         if (!chain) return error_reply(chain.error());
         verification = chain->verify();
         state.event_chain_valid = verification.valid;
+        shared.chain_verification_passed = verification.valid;
         nlohmann::json data = {
             {"total_events", verification.total_events},
             {"valid", verification.valid},

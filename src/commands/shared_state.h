@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "commands/state_lock.h"
 #include "core/events/chain_watch.h"
@@ -20,6 +22,11 @@ struct SharedState {
     // Run state, never saved: checked and moved on by every load and append of
     // the chain (see watched_chain.h), which happen under `lock` in either mode.
     ChainWatch chain_watch;
+    // What the check at start found of the chain (the `chain` kind of the
+    // alert it recorded), and the outcome of this run's last verification.
+    // Run state like the watch, touched under `lock`.
+    std::optional<std::string> chain_start_finding;
+    std::optional<bool> chain_verification_passed;
 };
 
 // Whether the chain may be shown as valid: the last verification passed and

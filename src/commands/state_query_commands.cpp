@@ -23,6 +23,7 @@ CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
         response.summary = IntegritySummary::of(state.protected_paths);
         response.state = StateSnapshot::of(state, event_chain_valid(shared));
         response.recent_events = newest_event_summaries(chain->chain().events(), 0, kRecentEventCount);
+        response.facts = StatusFacts::of(shared, chain->chain().events());
     }
     return CommandReply::success(response.to_json());
 }

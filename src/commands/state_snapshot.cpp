@@ -59,7 +59,8 @@ std::string IntegritySummary::to_json() const {
 
 std::string InitializeResponse::to_json() const {
     return "{\"state\":" + state.to_json() + ",\"summary\":" + summary.to_json() +
-           ",\"recent_events\":" + EventSummary::list_to_json(recent_events) + "}";
+           ",\"recent_events\":" + EventSummary::list_to_json(recent_events) + ",\"facts\":" + facts.to_json().dump() +
+           "}";
 }
 
 }  // namespace oh

@@ -1,5 +1,6 @@
 // The reply of `initialize`: a copy of the shown part of the state, a summary
-// counted over the protected directories, and the newest event summaries.
+// counted over the protected directories, the newest event summaries and the
+// facts the page's statuses are drawn from (status_facts.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "commands/path_record.h"
+#include "commands/status_facts.h"
 #include "core/events/chain_views.h"
 #include "core/records.h"
 #include "core/storage/app_state.h"
@@ -45,6 +47,7 @@ struct InitializeResponse {
     StateSnapshot state;
     IntegritySummary summary;
     std::vector<EventSummary> recent_events;
+    StatusFacts facts;
 
     std::string to_json() const;
 };

@@ -62,7 +62,8 @@ TEST_F(StateQueryTest, InitializeKeysComeInContractOrder) {
                         "\"summary\":{\"total_paths\":0,"),
               std::string::npos)
         << text;
-    EXPECT_TRUE(text.ends_with(",\"recent_events\":[]}")) << text;
+    // The facts the page draws its statuses from follow the three keys of the contract.
+    EXPECT_NE(text.find(",\"recent_events\":[],\"facts\":{\"chain\":{"), std::string::npos) << text;
 }
 
 TEST_F(StateQueryTest, RecentEventsAreTheNewestTenNewestFirst) {

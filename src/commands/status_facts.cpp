@@ -1,0 +1,192 @@
+#include "commands/status_facts.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "commands/shared_state.h"
+
+namespace oh {
+
+namespace {
+
+const nlohmann::json* member(const ChainEvent& event, std::string_view key) {
+    if (!event.data || !event.data->is_object()) return nullptr;
+    auto found = event.data->find(key);
+    return found == event.data->end() ? nullptr : &*found;
+}
+
+std::optional<std::string> string_member(const ChainEvent& event, std::string_view key) {
+    const nlohmann::json* value = member(event, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<uint64_t> count_member(const ChainEvent& event, std::string_view key) {
+    const nlohmann::json* value = member(event, key);
+    if (!value || !value->is_number_unsigned()) return std::nullopt;
+    return value->get<uint64_t>();
+}
+
+CompromiseFact compromise_of(const ChainEvent& alert) {
+    return CompromiseFact{string_member(alert, "reason"), alert.id, alert.sequence, alert.timestamp,
+                          count_member(alert, "changed_files_total"),
+                          count_member(alert, "modified_files").value_or(0),
+                          count_member(alert, "deleted_files").value_or(0)};
+}
+
+// scan_completed says whether a folder was compromised; its severity is a
+// warning also when one failed.
+IntegrityStatus full_scan_status(const ChainEvent& event) {
+    const nlohmann::json* compromised = member(event, "compromised");
+    if (compromised && compromised->is_boolean() && compromised->get<bool>()) return IntegrityStatus::Compromised;
+    return event.severity == Severity::Info ? IntegrityStatus::Verified : IntegrityStatus::Unknown;
+}
+
+// The newest events the facts need, found in one pass from the chain's end:
+// the newest alert about the chain itself, the newest full scan, and each
+// compromised folder's newest alert (alerts name their folder by its path).
+struct NewestEvents {
+    const ChainEvent* chain_finding = nullptr;
+    const ChainEvent* full_scan = nullptr;
+    std::unordered_map<std::string_view, const ChainEvent*> folder_alerts;
+
+    NewestEvents(const std::vector<ChainEvent>& events, const std::vector<ProtectedPath>& folders) {
+        size_t wanted = 0;
+        for (const ProtectedPath& folder : folders)
+            if (folder.status == IntegrityStatus::Compromised && folder_alerts.emplace(folder.path, nullptr).second)
+                ++wanted;
+        size_t found = 0;
+        for (auto event = events.rbegin(); event != events.rend(); ++event) {
+            if (chain_finding && full_scan && found == wanted) break;
+            if (event->event_type == EventType::ScanCompleted) {
+                if (!full_scan) full_scan = &*event;
+                continue;
+            }
+            if (event->event_type != EventType::SecurityAlert) continue;
+            if (member(*event, "chain")) {
+                if (!chain_finding) chain_finding = &*event;
+                continue;
+            }
+            const nlohmann::json* path = member(*event, "path");
+            if (!path || !path->is_string()) continue;
+            auto folder = folder_alerts.find(path->get_ref<const std::string&>());
+            if (folder != folder_alerts.end() && !folder->second) {
+                folder->second = &*event;
+                ++found;
+            }
+        }
+    }
+};
+
+nlohmann::json time_json(const std::optional<DateTime>& time) {
+    return time ? nlohmann::json(time->to_rfc3339()) : nlohmann::json(nullptr);
+}
+
+std::string_view json_name(VerificationFact fact) {
+    switch (fact) {
+        case VerificationFact::Passed: return "passed";
+        case VerificationFact::Failed: return "failed";
+        case VerificationFact::NotRun: break;
+    }
+    return "not_run";
+}
+
+}  // namespace
+
+StatusFacts StatusFacts::of(const SharedState& shared, const std::vector<ChainEvent>& events) {
+    const AppState& state = shared.state;
+    StatusFacts facts;
+    NewestEvents newest(events, state.protected_paths);
+    for (const ProtectedPath& record : state.protected_paths) {
+        FolderFact folder;
+        folder.id = record.id;
+        folder.path = record.path;
+        folder.status = record.status;
+        folder.status_at = record.last_scan;
+        folder.file_count = record.file_count;
+        if (record.last_scan) {
+            auto manifest = state.manifests.find(record.id);
+            folder.baseline = check_baseline(record, manifest == state.manifests.end() ? nullptr : &manifest->second);
+        }
+        if (record.status == IntegrityStatus::Compromised) {
+            auto alert = newest.folder_alerts.find(record.path);
+            if (alert != newest.folder_alerts.end() && alert->second) folder.compromise = compromise_of(*alert->second);
+        }
+        facts.folders.push_back(std::move(folder));
+    }
+    if (newest.full_scan)
+        facts.last_full_scan =
+            FullScanFact{newest.full_scan->timestamp, newest.full_scan->id, full_scan_status(*newest.full_scan)};
+    facts.chain.length = events.size();
+    if (const ChainEvent* finding = newest.chain_finding)
+        facts.chain.recorded_finding = RecordedChainFinding{string_member(*finding, "chain").value_or(""),
+                                                            finding->id, finding->sequence, finding->timestamp,
+                                                            finding->message};
+    facts.chain.start_finding = shared.chain_start_finding;
+    if (shared.chain_verification_passed)
+        facts.chain.verification = *shared.chain_verification_passed ? VerificationFact::Passed : VerificationFact::Failed;
+    facts.chain.intact = shared.chain_watch.intact();
+    return facts;
+}
+
+nlohmann::json StatusFacts::to_json() const {
+    nlohmann::json folder_list = nlohmann::json::array();
+    for (const FolderFact& folder : folders) {
+        nlohmann::json compromise = nullptr;
+        if (folder.compromise) {
+            const CompromiseFact& why = *folder.compromise;
+            compromise = {
+                {"reason", why.reason ? nlohmann::json(*why.reason) : nlohmann::json(nullptr)},
+                {"event_id", why.event_id},
+                {"sequence", why.sequence},
+                {"timestamp", why.timestamp.to_rfc3339()},
+                {"changed_files_total",
+                 why.changed_files_total ? nlohmann::json(*why.changed_files_total) : nlohmann::json(nullptr)},
+                {"modified_files", why.modified_files},
+                {"deleted_files", why.deleted_files},
+            };
+        }
+        nlohmann::json failed = nullptr;
+        if (folder.failed_scan) failed = {{"error", folder.failed_scan->error}, {"at", time_json(folder.failed_scan->at)}};
+        folder_list.push_back({
+            {"id", folder.id},
+            {"path", folder.path},
+            {"status", json_name(folder.status)},
+            {"status_at", time_json(folder.status_at)},
+            {"file_count", folder.file_count},
+            {"first_scan_only", folder.first_scan_only},
+            {"baseline", folder.baseline ? json_name(*folder.baseline) : std::string_view("none")},
+            {"failed_scan", std::move(failed)},
+            {"compromise", std::move(compromise)},
+        });
+    }
+    nlohmann::json full_scan = nullptr;
+    if (last_full_scan)
+        full_scan = {{"at", last_full_scan->at.to_rfc3339()},
+                     {"event_id", last_full_scan->event_id},
+                     {"status", json_name(last_full_scan->status)}};
+    nlohmann::json finding = nullptr;
+    if (chain.recorded_finding) {
+        const RecordedChainFinding& recorded = *chain.recorded_finding;
+        finding = {{"kind", recorded.kind},
+                   {"event_id", recorded.event_id},
+                   {"sequence", recorded.sequence},
+                   {"timestamp", recorded.timestamp.to_rfc3339()},
+                   {"message", recorded.message}};
+    }
+    return {
+        {"folders", std::move(folder_list)},
+        {"last_full_scan", std::move(full_scan)},
+        {"chain",
+         {
+             {"length", chain.length},
+             {"recorded_finding", std::move(finding)},
+             {"start_finding",
+              chain.start_finding ? nlohmann::json(*chain.start_finding) : nlohmann::json(nullptr)},
+             {"verification", json_name(chain.verification)},
+             {"intact", chain.intact},
+         }},
+    };
+}
+
+}  // namespace oh
