@@ -98,7 +98,8 @@ async function assertNoSampleText() {
 
 test('a fresh data directory: nothing protected, never scanned, the chain verified at start', { skip }, async () => {
   await settled();
-  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'get_events']);
+  // The start-up check is a command like any other: the facts are read again after it.
+  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'initialize', 'get_events']);
   assert.equal(await page.evaluate(() => location.hash), '#/');
   assert.deepEqual(await page.locator('.stat-value').allTextContents(), ['0', '0', 'Never', 'No folders']);
   assert.ok((await mainText()).includes('No protected paths configured'));
@@ -147,7 +148,8 @@ test('a folder added through the dialog shows its card, not scanned', { skip }, 
 test('after a change and a rescan the Integrity Check lists exactly the changed file with both hashes', { skip }, async () => {
   await go('Dashboard');
   await page.locator('button', { hasText: 'Run Scan' }).click();
-  await page.waitForFunction(() => document.querySelector('.sidebar').innerText.includes('All Systems Secure'));
+  // A first scan compared nothing: it recorded a baseline.
+  await page.waitForFunction(() => document.querySelector('.sidebar').innerText.includes('Baseline recorded'));
   await settled();
   assert.equal(await page.locator('.stat-value').nth(2).textContent(), 'just now');
   assert.deepEqual((await calls()).slice(-3), ['scan_integrity', 'initialize', 'get_events']);

@@ -123,7 +123,7 @@ test('Add Path and both scans report beside their buttons', { skip }, async () =
 // The panel of the row's View Details, and where it lies in the window.
 async function openDetails(row) {
   await row.locator('[data-action="view-details"]').click();
-  await page.waitForSelector('[data-file-details] [data-detail="actual"], [data-file-details] [data-detail="error"]');
+  await page.waitForSelector('[data-file-details] [data-detail="actual"], [data-file-details] [data-detail="error"], [data-file-details] [data-detail="gone"]');
   await settled();
   // Playwright scrolls the button into view before it clicks; the panel must follow by itself.
   return page.locator('[data-file-details]').evaluate((el) => {
@@ -133,7 +133,7 @@ async function openDetails(row) {
       top: box.top, bottom: box.bottom, innerHeight: window.innerHeight,
       scan: el.querySelector('[data-detail-scan]').innerText, now: el.querySelector('[data-detail-now]').innerText,
       change: detail('change'), previous: detail('previous'), current: detail('current'),
-      expected: detail('expected'), actual: detail('actual'), error: detail('error'),
+      expected: detail('expected'), actual: detail('actual'), error: detail('error'), gone: detail('gone'),
       belowItsRow: el.closest('tr').previousElementSibling === document.querySelectorAll('tr[data-changed-file]')[window.__lastRow],
     };
   });
@@ -164,7 +164,9 @@ test('View Details on the last row of a long list opens in view with the change 
 
   if (path.basename(lastFile) === 'beta.txt') {
     assert.deepEqual([panel.change, panel.previous, panel.current], ['deleted', sha256('beta'), 'None: the file was deleted']);
-    assert.equal(panel.error, 'File not found in any protected path');
+    // Deleted from a protected folder: said as such, never "not in any protected path".
+    assert.equal(panel.error, null);
+    assert.equal(panel.gone, 'The file is gone; the scan took it out of the baseline.');
   } else {
     assertModified(panel, lastFile);
   }
