@@ -5,7 +5,9 @@
 // program's own folders is refused before anything is written: after following
 // every symbolic link on the way (the folders above it and the target itself,
 // a dangling one included, since writing through it would create the file it
-// names) and also when the target is a hard link to a file in such a folder.
+// names), and also when the target or a folder above it is one of the own
+// folders or files under another name (a hard link, a second mount of a
+// manifest or of the live event chain: own_folders.h).
 #pragma once
 
 #include <filesystem>

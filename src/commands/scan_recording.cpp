@@ -58,8 +58,7 @@ std::string_view alert_reason(const ScanResult& result) {
 
 ScanConfig scan_config_for(const AppState& state) {
     ScanConfig config = ScanConfig::standard(state.settings.exclude_patterns);
-    for (const OwnFolder& folder : own_folders(state))
-        if (auto identity = identity_of(folder.path)) config.left_out_directories.push_back(*identity);
+    config.left_out = [folders = own_folders(state)] { return own_identities_now(folders); };
     return config;
 }
 

@@ -30,7 +30,7 @@ class Clock;
 using RaiseAlert = std::function<Result<void>(const ProtectedPath& directory, const ScanResult& result)>;
 
 // The walk options of every scan: the user's exclusion patterns, and the
-// program's own folders (own_folders.h) left out wherever they lie, by identity.
+// program's own folders and files (own_folders.h) left out wherever they lie, by identity.
 ScanConfig scan_config_for(const AppState& state);
 
 // Scans the directory against its manifest in the state, taking over the

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
-#include <tuple>
 
 namespace oh {
 namespace {
 
-int group_of(FileStatus change) {
+size_t kind_of(FileStatus change) {
     switch (change) {
         case FileStatus::Deleted:
             return 0;
@@ -20,28 +19,48 @@ int group_of(FileStatus change) {
 
 // std::string_view compares by char_traits<char>, which orders as unsigned bytes.
 bool comes_before(const FileChange& a, const FileChange& b) {
-    return std::tuple(group_of(a.change), std::string_view(a.path)) <
-           std::tuple(group_of(b.change), std::string_view(b.path));
+    return std::string_view(a.path) < std::string_view(b.path);
 }
 
 }  // namespace
 
 void ChangeSelection::offer(const FileChange& change) {
     if (limit_ == 0) return;
-    if (heap_.size() < limit_) {
-        heap_.push_back(change);
-        std::push_heap(heap_.begin(), heap_.end(), comes_before);
+    std::vector<FileChange>& heap = kinds_[kind_of(change.change)];
+    if (heap.size() < limit_) {
+        heap.push_back(change);
+        std::push_heap(heap.begin(), heap.end(), comes_before);
         return;
     }
-    if (!comes_before(change, heap_.front())) return;
-    std::pop_heap(heap_.begin(), heap_.end(), comes_before);
-    heap_.back() = change;
-    std::push_heap(heap_.begin(), heap_.end(), comes_before);
+    if (!comes_before(change, heap.front())) return;
+    std::pop_heap(heap.begin(), heap.end(), comes_before);
+    heap.back() = change;
+    std::push_heap(heap.begin(), heap.end(), comes_before);
 }
 
 std::vector<FileChange> ChangeSelection::take() {
-    std::sort_heap(heap_.begin(), heap_.end(), comes_before);
-    return std::move(heap_);
+    // One name per kind in turn until the list is full or no kind has more.
+    std::array<size_t, 3> shares{};
+    for (size_t handed = 0; handed < limit_;) {
+        bool any = false;
+        for (size_t kind = 0; kind < kinds_.size() && handed < limit_; ++kind) {
+            if (shares[kind] == kinds_[kind].size()) continue;
+            ++shares[kind];
+            ++handed;
+            any = true;
+        }
+        if (!any) break;
+    }
+    std::vector<FileChange> named;
+    named.reserve(shares[0] + shares[1] + shares[2]);
+    for (size_t kind = 0; kind < kinds_.size(); ++kind) {
+        std::vector<FileChange>& heap = kinds_[kind];
+        std::sort_heap(heap.begin(), heap.end(), comes_before);
+        std::move(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(shares[kind]),
+                  std::back_inserter(named));
+        heap = {};
+    }
+    return named;
 }
 
 }  // namespace oh

@@ -60,7 +60,7 @@ int WalkEntry::directory_fd() const {
 }
 
 DirectoryWalker::DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
-                                 std::vector<FileIdentity> left_out, MakeRoom make_room, HandleBudget budget)
+                                 FileIdentitySet left_out, MakeRoom make_room, HandleBudget budget)
     : root_(std::move(root)),
       root_directory_(std::move(root_directory)),
       follow_links_(follow_links),
@@ -111,7 +111,7 @@ void DirectoryWalker::make_room_for_a_handle() {
 }
 
 bool DirectoryWalker::is_left_out(const FileIdentity& identity) const {
-    return std::find(left_out_.begin(), left_out_.end(), identity) != left_out_.end();
+    return left_out_.contains(identity);
 }
 
 std::optional<WalkItem> DirectoryWalker::enter(const Descent& descent) {

@@ -34,6 +34,7 @@
 #include "core/integrity/handle_budget.h"
 #include "core/integrity/scan_config.h"
 #include "core/io/file_descriptor.h"
+#include "core/io/file_identity.h"
 
 namespace oh {
 
@@ -88,11 +89,10 @@ public:
 
     // `root` is walked as given and `root_directory` is it opened (not open
     // when the root is not a directory); the root itself is always followed if
-    // it is a link. The `left_out` directories are not entered. Of `budget`,
+    // it is a link. The directories in `left_out` are not entered. Of `budget`,
     // the directories and the open depth apply.
     DirectoryWalker(std::string root, FileDescriptor root_directory, bool follow_links,
-                    std::vector<FileIdentity> left_out, MakeRoom make_room,
-                    HandleBudget budget = HandleBudget{});
+                    FileIdentitySet left_out, MakeRoom make_room, HandleBudget budget = HandleBudget{});
     DirectoryWalker(const DirectoryWalker&) = delete;
     DirectoryWalker& operator=(const DirectoryWalker&) = delete;
     ~DirectoryWalker();
@@ -135,7 +135,7 @@ private:
     std::string root_;
     FileDescriptor root_directory_;
     bool follow_links_;
-    std::vector<FileIdentity> left_out_;
+    FileIdentitySet left_out_;
     MakeRoom make_room_;
     HandleBudget budget_;
     bool started_ = false;

@@ -10,6 +10,7 @@
 
 #include "core/integrity/change_selection.h"
 #include "core/integrity/entry_name.h"
+#include "core/integrity/listed_changes.h"
 #include "core/integrity/merkle.h"
 #include "core/integrity/walk.h"
 
@@ -18,35 +19,30 @@ namespace {
 
 struct Comparison {
     explicit Comparison(const ScanConfig& config)
-        : max_listed(config.max_listed_changes),
-          list_new_files(config.list_new_files),
+        : list_new_files(config.list_new_files),
+          listed(config.max_listed_changes),
           alerted(config.max_alerted_changes) {}
 
     uint64_t verified = 0;
     uint64_t modified = 0;
     uint64_t added = 0;
     uint64_t deleted = 0;
-    size_t max_listed;
     bool list_new_files;
-    std::vector<FileChange> changes;
-    bool changes_truncated = false;
+    ListedChanges listed;
     ChangeSelection alerted;
 
     void note(FileChange change) {
         if (change.change == FileStatus::New && !list_new_files) return;
         alerted.offer(change);
-        if (changes.size() < max_listed)
-            changes.push_back(std::move(change));
-        else
-            changes_truncated = true;
+        listed.add(std::move(change));
     }
 
     void fill(ScanResult& result) {
         result.modified_files = modified;
         result.new_files = added;
         result.deleted_files = deleted;
-        result.changed_files = std::move(changes);
-        result.changed_files_truncated = changes_truncated;
+        result.changed_files_truncated = listed.truncated();
+        result.changed_files = listed.take();
         result.alerted_changes = alerted.take();
     }
 };

@@ -36,13 +36,14 @@ struct ScanResult {
     std::vector<std::string> errors;
     // The changed files in walk order, deleted ones last in the previous
     // manifest's order; at most the config's max_listed_changes, the flag says
-    // when cut. New files are left out when the config says so.
+    // when cut, and a cut list keeps the modified and deleted files before any
+    // new one (listed_changes.h). New files are left out when the config says so.
     std::vector<FileChange> changed_files;
     bool changed_files_truncated = false;
 
     // Not part of the reply. The changes an alert names (change_selection.h):
-    // at most the config's max_alerted_changes, deleted first, then modified,
-    // then new, each in byte order of path.
+    // at most the config's max_alerted_changes, a fair share for each kind
+    // present, deleted first, then modified, then new, each in byte order of path.
     std::vector<FileChange> alerted_changes;
     // Set by the scan commands for a folder whose stored baseline was not the
     // recorded one (see baseline_check.h).

@@ -33,9 +33,10 @@ bool exceeds_size_limit(const ScanConfig& config, const struct stat& info) {
 }
 
 // What one file gives: its digest and its metadata; or that it is left out for
-// its size; or the error that keeps it from being hashed.
+// its size or as one of the config's left-out files; or the error that keeps
+// it from being hashed.
 struct HashedFile {
-    enum class Outcome { Hashed, TooLarge, HashError };
+    enum class Outcome { Hashed, TooLarge, LeftOut, HashError };
     Outcome outcome = Outcome::Hashed;
     struct stat info {};
     std::string hash;
@@ -53,8 +54,10 @@ HashedFile failed(HashedFile::Outcome outcome, AppError error) {
 // the size limit (a FIFO or a device is never opened, a file over the limit
 // never read). Then everything is read from the one descriptor, so the size
 // that is tested, the bytes that are hashed and the size and time that are
-// stored all belong to the same file.
-HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
+// stored all belong to the same file. A file left out is told by what the look
+// found (a link's target) and again by what was opened, so neither a link nor
+// a swap in between gets one hashed.
+HashedFile hash_entry(const ScanConfig& config, const FileIdentitySet& left_out, const WalkEntry& entry) {
     using Outcome = HashedFile::Outcome;
     // A link to a file is listed under its own name with the file's content;
     // any other name is refused if a link has taken its place since the listing.
@@ -63,10 +66,12 @@ HashedFile hash_entry(const ScanConfig& config, const WalkEntry& entry) {
     auto examined = examine_file_at(entry.directory_fd(), entry.name(),
                                     may_be_link ? LinkRule::Follow : LinkRule::Refuse);
     if (!examined) return failed(Outcome::HashError, std::move(examined.error()));
+    if (left_out.contains(examined->info())) return HashedFile{Outcome::LeftOut, {}, {}, {}};
     if (exceeds_size_limit(config, examined->info())) return HashedFile{Outcome::TooLarge, {}, {}, {}};
     struct stat info {};
     Result<FileDescriptor> file = examined->open(info);
     if (!file) return failed(Outcome::HashError, std::move(file.error()));
+    if (left_out.contains(info)) return HashedFile{Outcome::LeftOut, {}, {}, {}};
     if (exceeds_size_limit(config, info)) return HashedFile{Outcome::TooLarge, {}, {}, {}};
     Result<std::string> digest = hash_open_file(file->get(), info);
     if (!digest) return failed(Outcome::HashError, std::move(digest.error()));
@@ -87,9 +92,9 @@ struct WalkStep {
 };
 
 // Hashes the step's file and builds its entry; runs on any thread.
-void hash_step(const ScanConfig& config, WalkStep& step) {
+void hash_step(const ScanConfig& config, const FileIdentitySet& left_out, WalkStep& step) {
     const WalkEntry& entry = *step.entry;
-    step.hashed = hash_entry(config, entry);
+    step.hashed = hash_entry(config, left_out, entry);
     if (step.hashed.outcome == HashedFile::Outcome::Hashed) {
         const struct stat& info = step.hashed.info;
         FileEntry& file = step.file;
@@ -163,6 +168,7 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
                 take_entry(std::move(step.file));
                 break;
             case HashedFile::Outcome::TooLarge:
+            case HashedFile::Outcome::LeftOut:
                 break;
             case HashedFile::Outcome::HashError:
                 if (is_out_of_descriptors(*step.hashed.error)) {
@@ -176,9 +182,12 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     const HandleBudget budget = HandleBudget::current(wanted_hash_threads(config));
     // One thread hashes on the walking thread itself.
     const unsigned threads = budget.hash_threads;
+    // Taken as the walk starts: the program writes none of its own files while
+    // one of its walks runs.
+    const FileIdentitySet left_out(config.left_out ? config.left_out() : std::vector<FileIdentity>{});
     OrderedPool<WalkStep> pool(
-        threads > 1 ? threads : 0, kFilesInFlight, [&config](WalkStep& step) { hash_step(config, step); },
-        take);
+        threads > 1 ? threads : 0, kFilesInFlight,
+        [&config, &left_out](WalkStep& step) { hash_step(config, left_out, step); }, take);
 
     // The root's text is its own; the walk adds a separator and the names below
     // it. A root that is valid UTF-8 ends on a whole character, so an entry's
@@ -186,7 +195,7 @@ Result<void> walk_entries(const ScanConfig& config, std::string_view root_text,
     const bool root_is_text = utf8::is_valid(root);
     const std::string root_text_prefix = root.ends_with('/') ? root : root + '/';
     DirectoryWalker walker(
-        root, std::move(root_directory), config.follow_symlinks, config.left_out_directories,
+        root, std::move(root_directory), config.follow_symlinks, left_out,
         [&pool] { return pool.take_oldest(); }, budget);
     while (!shortage) {
         std::optional<WalkItem> item = walker.next();

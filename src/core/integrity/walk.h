@@ -1,8 +1,9 @@
 // The walk of one protected directory (or of a single file): one FileEntry per
 // file, in walk order, with its SHA-256 digest, size and last-write time.
 // Excluded entries are left out (an excluded directory is not entered), as are
-// the config's left-out directories, files over the size limit, and files that
-// cannot be hashed (with a "Hash error for " line). Directories that cannot be
+// the config's left-out folders and files (a link to one of those files too),
+// files over the size limit, and files that cannot be hashed (with a "Hash
+// error for " line). Directories that cannot be
 // listed give a "Walk error: " line and the walk goes on. Paths are joined with
 // "/". Exclusion patterns are tested against the part of each path below the
 // root (the entry's relative path), never against where the root itself lies.

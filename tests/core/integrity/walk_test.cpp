@@ -248,7 +248,7 @@ TEST(Walk, LeftOutDirectoriesAreNeverEntered) {
     struct stat own {};
     ASSERT_EQ(stat(tree.path("root/deep/own").c_str(), &own), 0);
     ScanConfig config = ScanConfig::standard({});
-    config.left_out_directories = {FileIdentity::of(own)};
+    config.left_out = [own] { return std::vector{FileIdentity::of(own)}; };
     std::vector<std::string> lines;
     const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
 
@@ -267,6 +267,51 @@ TEST(Walk, LeftOutDirectoriesAreNeverEntered) {
         ASSERT_TRUE(entries.has_value());
         EXPECT_TRUE(entries->empty()) << root;
     }
+}
+
+// Files left out are told by device and inode too: a link to one, a hard link
+// to one and the file itself as the root are not hashed, without a word, while
+// a copy is. The identities are asked for at each walk, so a file replaced by a
+// rename since the last walk is left out as the file it is now.
+TEST(Walk, LeftOutFilesAreNotHashedHoweverReached) {
+    TempTree tree;
+    tree.write("root/a.txt", "a");
+    const std::string own = tree.write("own/chain.json", "changes at every scan");
+    tree.write("root/copy.json", "changes at every scan");
+    ASSERT_EQ(symlink(own.c_str(), tree.path("root/link_to_own").c_str()), 0);
+    ASSERT_EQ(link(own.c_str(), tree.path("root/hard_link_to_own").c_str()), 0);
+    size_t asked = 0;
+    ScanConfig config = ScanConfig::standard({});
+    config.left_out = [&] {
+        ++asked;
+        struct stat info {};
+        EXPECT_EQ(stat(own.c_str(), &info), 0);
+        return std::vector{FileIdentity::of(info)};
+    };
+    std::vector<std::string> lines;
+    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+
+    auto entries = walk_files(config, tree.path("root"), collect);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(relative_paths(*entries), (std::set<std::string>{"a.txt", "copy.json"}));
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_EQ(asked, 1u);
+
+    // Written again as the program writes its files: a new file renamed over it.
+    tree.write("own/.chain.json.new", "the next version");
+    ASSERT_EQ(rename(tree.path("own/.chain.json.new").c_str(), own.c_str()), 0);
+    entries = walk_files(config, tree.path("root"), collect);
+    ASSERT_TRUE(entries.has_value());
+    // The hard link still names the old file, which is nobody's own any more.
+    EXPECT_EQ(relative_paths(*entries), (std::set<std::string>{"a.txt", "copy.json", "hard_link_to_own"}));
+    EXPECT_EQ(asked, 2u);
+
+    for (const std::string& root : {own, tree.path("root/link_to_own")}) {
+        entries = walk_files(config, root, collect);
+        ASSERT_TRUE(entries.has_value()) << root;
+        EXPECT_TRUE(entries->empty()) << root;
+    }
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST(Walk, LinksBelowTheRootAreNotFollowed) {
