@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage, paintSettled, showView,
+  WindowDriver, answerFinished, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage, paintSettled, showView,
 } from './window_driver.mjs';
 
 const program = programPath();
@@ -194,7 +194,10 @@ test('the Event Log reads the chain again when shown: events cut while it runs a
   const s = await scene();
   await s.call('scan_integrity');
   await s.restart();
-  await s.call('scan_integrity');
+  // A scan through the page's own button, so the page has read what it did.
+  await s.show('/integrity');
+  await s.driver.click('main button[data-action="scan"]');
+  await answerFinished(s.driver, 'integrity:scan');
   const chainLength = () => s.driver.run("return Number(document.querySelector('[data-chain-length]').textContent.replace(/,/g, ''));");
   await s.show('/events');
   await waitFor('the chain length', async () => (await chainLength()) === s.read('event_chain.json').length);
@@ -222,8 +225,12 @@ test('a cut and a folder\'s alert older than every loaded event still read as re
   // The vault goes: its scan records the folder not found.
   rmSync(s.folders.vault, { recursive: true, force: true });
   await s.call('scan_path', { pathId: s.record('vault').id });
-  // More than a page of newer events after both records.
-  for (let i = 0; i < 30; i++) await s.call('scan_path', { pathId: s.record('ledger').id });
+  // More than a page of newer events after both records: each check of the
+  // chain records one.
+  for (let i = 0; i < 60; i++) await s.call('verify_event_chain');
+  const chain = s.read('event_chain.json');
+  const newest = chain.slice(-50);
+  assert.ok(!newest.some((e) => e.event_type === 'security_alert'), 'both records are older than the newest 50 events');
   await s.restart();
   await s.noViewClaims([...ALL_CLEAR, ...CHAIN_CLEAR, 'Files changed']);
   await s.show('/');
@@ -295,7 +302,19 @@ test('a manifest deleted while stopped, with and without its folder: named as a 
   // baseline and the one still gone are told as what they are.
   await s.call('scan_integrity');
   await s.restart();
-  await s.noViewClaims([...ALL_CLEAR, 'the files found became its new baseline', 'scans verified again once it is back unchanged']);
+  await s.noViewClaims(ALL_CLEAR);
+  // The vault's alert and card: no files were found, and back unchanged it
+  // would scan compromised (its baseline is gone), not verified.
+  const vaultSays = async (hash, rows) => {
+    await s.show(hash);
+    return s.driver.run(`return [...document.querySelectorAll(${JSON.stringify(rows)})].map((e) => e.innerText).filter((t) => t.includes(${JSON.stringify(s.folders.vault)})).join(' | ');`);
+  };
+  const alert = await vaultSays('/events', '[data-event-id]');
+  assert.match(alert, /not found/);
+  assert.doesNotMatch(alert, /the files found became its new baseline/);
+  const card = await vaultSays('/files', '[data-folder-card]');
+  assert.match(card, /Folder not found/);
+  assert.doesNotMatch(card, /scans verified again once it is back unchanged/);
   await s.saveViews('folder-lost-with-manifest');
   await s.end();
 });

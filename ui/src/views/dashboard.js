@@ -5,7 +5,7 @@ import { escapeHtml, formatRelativeTime, groupDigits, pick, shortenPath } from '
 import { renderFeedback } from './action-feedback.js';
 import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { scanOverview } from '../scan-results.js';
-import { STAT_NEUTRAL, alertReasons, baselineLostLine, baselineTexts, earlierTexts, overallEntry, statusIcon } from './overall-states.js';
+import { STAT_EARLIER, STAT_NEUTRAL, alertReasons, baselineLostLine, baselineTexts, earlierTexts, overallEntry, statusIcon } from './overall-states.js';
 import { folderLine, folderLook } from './folder-states.js';
 import { chainLook, chainRecordLine, renderChainRecordLink, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
@@ -78,9 +78,11 @@ export function getTotalFiles(state) {
   return folderStatuses(state).filter((f) => f.status !== 'vanished').reduce((sum, f) => sum + (Number(f.record?.file_count) || 0), 0);
 }
 
-// The Status tile's word; a neutral state names itself ("Not scanned").
-export function formatStatus(status, reason = null) {
+// The Status tile's word; a neutral state names itself ("Not scanned"), and a
+// verified state no scan of this session gave says it is an earlier result.
+export function formatStatus(status, reason = null, thisSession = true) {
   if (status === 'unknown' && reason) return pick(STAT_NEUTRAL, reason, 'unknown');
+  if (status === 'verified' && !thisSession) return STAT_EARLIER;
   return pick(STATUS_WORDS, status, 'unknown');
 }
 
@@ -120,7 +122,7 @@ export class DashboardView {
             'clock',
             'bg-ostrivan-warning-bg text-ostrivan-warning',
           )}
-          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status), alertReasons(overall.alert).join('; '))}
+          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason, overall.thisSession), statusIcon(overall.status), getStatusIconBg(overall.status), alertReasons(overall.alert).join('; '))}
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2">

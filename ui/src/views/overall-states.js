@@ -16,6 +16,9 @@ export const SIDEBAR_NEUTRAL = {
 // The sidebar's words for a verified state that no scan of this session gave.
 export const SIDEBAR_EARLIER = 'Verified at last scan';
 
+// The Status tile's word for it.
+export const STAT_EARLIER = 'Verified earlier';
+
 export const STAT_NEUTRAL = {
   'no-folders': 'No folders',
   'not-scanned': 'Not scanned',

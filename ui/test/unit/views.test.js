@@ -71,7 +71,7 @@ test('status texts of the sidebar, dashboard and integrity view', () => {
   const cases = [
     [{ protectedPaths: [scanned('verified')], scanResults: [{ path_id: '1', path: '/d', status: 'verified', total_files: 1, verified_files: 1 }] }, 'All Systems Secure', 'All Files Verified', 'Secure', 'All Files Verified'],
     // No scan of this session: what the last scan found, not a present claim.
-    [{ protectedPaths: [scanned('verified')] }, 'Verified at last scan', 'Verified at Last Scan', 'Secure', 'Verified at Last Scan'],
+    [{ protectedPaths: [scanned('verified')] }, 'Verified at last scan', 'Verified at Last Scan', 'Verified earlier', 'Verified at Last Scan'],
     [{ protectedPaths: [scanned('compromised')] }, 'Integrity Alert', 'Integrity Alert', 'Alert', 'Integrity Violations Detected'],
     [{ integrityStatus: 'scanning', protectedPaths: [scanned('verified')] }, 'Scanning...', 'Scanning...', 'Scanning', 'Scan in Progress'],
     [{ integrityStatus: 'unknown', scanIncomplete: true, protectedPaths: [scanned('verified')] }, 'Last scan incomplete', 'Scan Incomplete', 'Incomplete', 'Scan Incomplete'],
