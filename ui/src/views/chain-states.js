@@ -64,7 +64,7 @@ function recordWords(record) {
 
 // When the finding was made: "recorded Mar 3, 2026, 14:02", "found at this
 // start" when its record could not be written.
-function recordedWhen(record) {
+export function recordedWhen(record) {
   if (record?.at) return `recorded ${formatDate(record.at)}`;
   return 'found at this start';
 }
@@ -75,9 +75,16 @@ export function chainRecordLine(record) {
   return `${recordWords(record).short}, ${recordedWhen(record)}`;
 }
 
-// What happened, as the chain's cards say it: "Events were cut from the chain".
+// What happened, as the chain's cards say it: "Events were cut from the
+// chain", with what the record's own message tells beyond its kind ("Event
+// chain cut: 2 events up to #13 written in this session are missing" gives
+// "...: 2 events up to #13 written in this session are missing").
 export function chainRecordSentence(record) {
-  return recordWords(record).sentence;
+  const { sentence } = recordWords(record);
+  const message = typeof record?.message === 'string' ? record.message : '';
+  const colon = message.indexOf(': ');
+  const detail = colon > 0 ? message.slice(colon + 2).trim() : '';
+  return detail ? `${sentence}: ${detail}` : sentence;
 }
 
 // The look of the chain's state as status.js (chainView) decides it. A record
@@ -134,10 +141,10 @@ export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text
 }
 
 // The way from a record of tampering to the alert that holds it.
-export function renderChainRecordLink(state, classes = 'btn btn-secondary text-sm mt-3') {
+export function renderChainRecordLink(state, classes = 'btn btn-secondary text-sm mt-3', label = 'Open the alert') {
   const view = chainView(state);
   if (view.status !== 'recorded' || !view.record.eventId) return '';
-  return `<button class="${classes}" data-action="show-event" data-event="${escapeHtml(view.record.eventId)}" data-chain-record="${escapeHtml(view.record.kind)}">Open the alert</button>`;
+  return `<button class="${classes}" data-action="show-event" data-event="${escapeHtml(view.record.eventId)}" data-chain-record="${escapeHtml(view.record.kind)}">${escapeHtml(label)}</button>`;
 }
 
 // The failed verification's own texts, as it gave them ("Events after #7

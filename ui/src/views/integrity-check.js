@@ -7,7 +7,7 @@ import { countOf, escapeHtml, formatDate, formatDuration, groupDigits, pick, sho
 import { PROBE_TEXT, folderLine } from './fit-paths.js';
 import { CHANGE_KINDS, changesViewOf, filterChangedRows, kindCounts, pageOfRows } from '../changes-list.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
-import { chainLook, chainRecordLine, chainRecordSentence, renderChainErrors, renderChainRecordLink, renderChainTimeLine } from './chain-states.js';
+import { chainLook, chainRecordSentence, recordedWhen, renderChainErrors, renderChainRecordLink, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
 import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { baselineTexts, earlierTexts, overallEntry } from './overall-states.js';
@@ -70,7 +70,9 @@ function compromisedSentence(folders, changesListed) {
     else {
       const counted = changesByAlerts(changed);
       const at = changed.length === 1 && changed[0].at ? ` of ${formatDate(changed[0].at)}` : '';
-      parts.push(`The last scan${at} found ${counted ?? 'changed files'} in ${countOf(changed.length, 'folder')}; its alerts in the Event Log list them.`);
+      // An alert lists a capped number of its files: say where they are, not that all are there.
+      const where = changed.length === 1 ? 'its alert is in the Event Log' : 'their alerts are in the Event Log';
+      parts.push(`The last scan${at} found ${counted ?? 'changed files'} in ${countOf(changed.length, 'folder')}; ${where}.`);
     }
   }
   if (missing > 0) parts.push(`The stored baseline of ${countOf(missing, 'folder')} was missing at its last scan: its files could not be compared.`);
@@ -101,7 +103,7 @@ export function alertBannerTexts(alert, changesListed, state = {}) {
     const first = state.chainCheck?.errors?.[0];
     chainTexts.push(`The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`);
   }
-  if (alert.chainRecord) chainTexts.push(`${chainRecordSentence(alert.chainRecord)}: ${chainRecordLine(alert.chainRecord)}.`);
+  if (alert.chainRecord) chainTexts.push(`${chainRecordSentence(alert.chainRecord)} (${recordedWhen(alert.chainRecord)}).`);
   const chain = chainTexts.join(' ');
   if (folders.length === 0) {
     const title = alert.chain ? 'Event Chain Verification Failed' : chainLook(chainView(state)).title;
@@ -212,20 +214,27 @@ export class IntegrityCheckView {
     // earlier session found, the Event Log holds the chain's state.
     const listed = changedFileRows(state.scanResults).length > 0;
     // A failed verification leads to the event it refused, shown in the
-    // whole list; one compromised folder to its own alert.
-    let link = '';
+    // whole list; one compromised folder to its own alert, several to the
+    // Alerts tab; a recorded finding about the chain to its alert. Each
+    // reason the banner gives keeps its way there.
+    const links = [];
     const folderAlert = overall.alert && (overall.alert.compromised > 0 || overall.alert.vanished.length > 0);
     const alerted = folderStatuses(state).filter((f) => f.status === 'compromised' || f.status === 'vanished');
     if (overall.alert?.chain) {
-      link = '<button class="btn btn-secondary text-sm mt-3" data-action="show-chain-failure">Open the Event Log</button>';
-    } else if (folderAlert && !listed) {
-      const one = alerted.length === 1 ? alerted[0].alert?.eventId : null;
-      link = one
-        ? `<button class="btn btn-secondary text-sm mt-3" data-action="show-event" data-event="${escapeHtml(one)}">Open the alert in the Event Log</button>`
-        : '<button class="btn btn-secondary text-sm mt-3" data-action="show-alerts">Open the alerts in the Event Log</button>';
-    } else if (overall.alert?.chainRecord) {
-      link = renderChainRecordLink(state);
+      links.push('<button class="btn btn-secondary text-sm" data-action="show-chain-failure">Open the Event Log</button>');
     }
+    if (folderAlert && !listed) {
+      const one = alerted.length === 1 ? alerted[0].alert?.eventId : null;
+      links.push(one
+        ? `<button class="btn btn-secondary text-sm" data-action="show-event" data-event="${escapeHtml(one)}">Open the alert in the Event Log</button>`
+        : '<button class="btn btn-secondary text-sm" data-action="show-alerts">Open the alerts in the Event Log</button>');
+    }
+    if (overall.alert?.chainRecord) {
+      // Beside a folder's alert, the chain's says whose it is.
+      const record = renderChainRecordLink(state, 'btn btn-secondary text-sm', links.length > 0 ? 'Open the chain alert' : 'Open the alert');
+      if (record) links.push(record);
+    }
+    const link = links.length > 0 ? `<div class="flex flex-wrap gap-2 mt-3">${links.join('')}</div>` : '';
     return `
       <div class="card p-6 border ${entry.bgClass}" data-banner="${escapeHtml(overall.status)}">
         <div class="flex items-center gap-4">

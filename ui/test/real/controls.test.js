@@ -184,8 +184,8 @@ test('View Details on the last row of a long list opens in view with the change 
   const deleted = files.indexOf(path.join(tree, 'beta.txt'));
   await page.evaluate((i) => { window.__lastRow = i; }, deleted);
   const gone = await openDetails(rows.nth(deleted));
-  assert.deepEqual([gone.change, gone.previous, gone.current, gone.error],
-                   ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
+  assert.deepEqual([gone.change, gone.previous, gone.current, gone.error, gone.gone],
+                   ['deleted', sha256('beta'), 'None: the file was deleted', null, 'The file is gone; the scan took it out of the baseline.']);
   assert.ok(gone.top >= 0 && gone.bottom <= gone.innerHeight && gone.belowItsRow, JSON.stringify(gone));
   await page.locator('[data-file-details] [data-action="close-details"]').click();
   assert.equal(await page.locator('[data-file-details]').count(), 0);

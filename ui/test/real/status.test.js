@@ -247,7 +247,7 @@ test('after a restart the compromised folder gives the alert state and its last 
   const text = await mainText();
   assert.ok(text.includes('Integrity Violations Detected'));
   // How many files its alert counts, as the folder's facts state it.
-  assert.match(text, /found (\d+ changed files?|changed files) in 1 folder; its alerts in the Event Log list them\./);
+  assert.match(text, /found (\d+ changed files?|changed files) in 1 folder; its alert is in the Event Log\./);
   assert.match(text, /Open the alerts? in the Event Log/);
   assert.ok(text.includes('No scan in this session'));
   // It leads to the alert, which still names the files.

@@ -61,7 +61,7 @@ test('a restart with a compromised folder: the alert state and the folder\'s las
   assert.ok(dash.includes('<p class="font-semibold">Integrity Alert</p>'));
   const banner = textOf(new IntegrityCheckView(store).render());
   assert.ok(banner.includes('Integrity Violations Detected'));
-  assert.ok(banner.includes('found changed files in 1 folder; its alerts in the Event Log list them'), 'no rows to review below');
+  assert.ok(banner.includes('found changed files in 1 folder; its alert is in the Event Log'), 'no rows to review below');
   assert.ok(banner.includes('Open the alerts in the Event Log'), 'the banner leads there');
   assert.ok(banner.includes('No scan in this session'));
 });
@@ -180,7 +180,7 @@ test('a FAILED chain check turns the sidebar, the Status tile and both banners t
     ['every folder verified', { protectedPaths: [verified] }, ['Event chain failed verification'],
       'Event Chain Verification Failed', 'The event chain failed verification: Event e4 (seq 4): Hash verification failed.', 'Event chain failed verification'],
     ['a compromised folder as well', { protectedPaths: [verified, compromised] }, ['1 folder compromised', 'Event chain failed verification'],
-      'Integrity Violations Detected', 'found changed files in 1 folder; its alerts in the Event Log list them. The event chain failed verification',
+      'Integrity Violations Detected', 'found changed files in 1 folder; its alert is in the Event Log. The event chain failed verification',
       'File modifications detected. Event chain failed verification'],
   ];
   for (const [what, partial, reasons, title, bannerText, dashText] of cases) {
@@ -257,7 +257,7 @@ test('after a restart a mass alert reads as the files it changed, and every plac
     assert.ok(row.includes(line), what);
     assert.ok(!row.includes('20000 files'), `${what}: the whole folder is not compromised`);
     const banner = textOf(new IntegrityCheckView(store).render());
-    assert.ok(banner.includes(`found ${total === null ? 'changed files' : '7,000 changed files'} in 1 folder; its alerts in the Event Log list them.`), what);
+    assert.ok(banner.includes(`found ${total === null ? 'changed files' : '7,000 changed files'} in 1 folder; its alert is in the Event Log.`), what);
     assert.ok(new IntegrityCheckView(store).render().includes('data-action="show-event" data-event="al"'), `${what}: the way leads to the alert`);
     assert.ok(new EventLogView(storeWith({ protectedPaths: [mass], events: [event] })).render().includes(`data-alert-listed>${listed}</p>`), what);
   }
@@ -286,9 +286,10 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
   assert.ok(side.includes('>Integrity Alert</span>') && side.includes(`data-alert-reason>Event chain cut, recorded ${formatDate(at)}<`));
   assert.ok(side.includes('data-action="show-event" data-event="rec"'));
   const card = textOf(dash.slice(dash.indexOf('data-dashboard-chain')));
-  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain'), card);
+  // What the record's message says beyond its kind: how many, up to which event.
+  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 2 events up to #6 written in this session are missing'), card);
   assert.ok(card.includes(`: intact since the cut recorded on ${formatDate(at)}`), card);
   assert.ok(dash.includes('data-event="rec" data-chain-record="cut">Open the alert</button>'));
-  assert.ok(integrity.includes('data-chain-line>Events were cut from the chain</span>'));
+  assert.ok(integrity.includes('data-chain-line>Events were cut from the chain: 2 events up to #6 written in this session are missing</span>'));
   assert.ok(events.includes('>Events Cut From the Chain</h3>'));
 });
