@@ -34,7 +34,7 @@ CommandReply get_events_command(const CommandArgs& args, CommandContext& context
     GetEventsResponse response;
     {
         SharedGuard guard(shared.lock);
-        auto chain = WatchedChain::load(shared.state, shared.chain_watch);
+        auto chain = WatchedChain::load(shared);
         if (!chain) return error_reply(chain.error());
         const EventChain& events = chain->chain();
         response.events =
@@ -51,7 +51,7 @@ CommandReply verify_event_chain_command(const CommandArgs&, CommandContext& cont
     {
         ExclusiveGuard guard(shared.lock);
         AppState& state = shared.state;
-        auto chain = WatchedChain::load(state, shared.chain_watch);
+        auto chain = WatchedChain::load(shared);
         if (!chain) return error_reply(chain.error());
         verification = chain->verify();
         state.event_chain_valid = verification.valid;

@@ -1,7 +1,9 @@
 // Recording one event the way every command does: load the chain file with the
 // history limit of the settings, checked against what the run knows of it,
 // append (after any finding not recorded yet), and let the append rewrite the
-// file. The chain has no in-memory copy, so it is loaded anew for every record.
+// file, in one write. Between records the run keeps only the chain's bytes (the
+// shared state's store); every record reads the file again and compares it
+// with them in full, so an edit made in between is read.
 #pragma once
 
 #include <optional>

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/events/chain_view.h"
+#include "core/events/event_chain.h"
 #include "core/io/file_identity.h"
 #include "core/storage/app_state.h"
 
@@ -34,7 +36,7 @@ struct OwnFolder {
 // and the manifests are its own files: anything else someone puts there is not,
 // so a file linked into the data folder can't be hidden from a scan that way.
 inline constexpr std::array<std::string_view, 5> kOwnDataFileNames = {
-    "protected_paths.json", "settings.json", "event_chain.json", "event_chain_view.json", "signing_key.bin",
+    "protected_paths.json", "settings.json", EventChain::file_name, ChainView::file_name, "signing_key.bin",
 };
 // The folder of the manifests in the data folder, one file per protected folder.
 inline constexpr std::string_view kOwnManifestsFolderName = "manifests";

@@ -38,12 +38,14 @@ CommandReply export_report_command(const CommandArgs& args, CommandContext& cont
     SharedState& shared = shared_state(context);
     {
         SharedGuard guard(shared.lock);
-        // Loaded to be checked against what the run knows of it, as every
-        // reader of the chain is: a cut made since the last verification shows.
-        // A chain that can't be read can't be vouched for either.
-        const bool chain_loaded = WatchedChain::load(shared.state, shared.chain_watch).has_value();
-        const IntegrityReport report = IntegrityReport::of(
-            shared.state, chain_loaded && event_chain_valid(shared), context.ports.clock.now());
+        // The report vouches for the chain only when the chain it reads passes
+        // what Verify checks (hashes, links, signatures, what the run knows of
+        // it) and agrees with its kept view. A chain that can't be read can't
+        // be vouched for either.
+        auto chain = WatchedChain::load(shared);
+        const bool chain_valid = chain && chain->passes() && event_chain_valid(shared);
+        const IntegrityReport report =
+            IntegrityReport::of(shared.state, chain_valid, context.ports.clock.now());
         const std::string default_name = default_report_file_name(context.ports.clock.now(), json);
         auto chosen = context.ports.dialogs.save_file("Save Integrity Report", default_name);
         if (!chosen) return CommandReply::success("null");

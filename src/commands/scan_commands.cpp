@@ -25,14 +25,14 @@ ScanResult failure_result(const ProtectedPath& directory, const AppError& error)
 // The body of a full scan under the exclusive lock. A failure before the overall
 // status is decided leaves the caller to reset it.
 struct FullScan {
+    SharedState& shared;
     AppState& state;
-    ChainWatch& chain_watch;
     Clock& clock;
     bool status_decided = false;
 
     Result<std::vector<ScanResult>> run() {
         state.integrity_status = IntegrityStatus::Scanning;
-        auto chain = WatchedChain::load(state, chain_watch);
+        auto chain = WatchedChain::load(shared);
         if (!chain) return fail(chain.error());
         if (auto started = chain->append(EventType::ScanStarted, Severity::Info, "Integrity scan started",
                                          std::nullopt, clock);
@@ -102,7 +102,7 @@ CommandReply scan_integrity_command(const CommandArgs&, CommandContext& context)
     std::vector<ScanResult> results;
     {
         ExclusiveGuard guard(shared.lock);
-        FullScan scan{shared.state, shared.chain_watch, context.ports.clock};
+        FullScan scan{shared, shared.state, context.ports.clock};
         const StatusReset reset{scan};
         auto outcome = scan.run();
         if (!outcome) return error_reply(outcome.error());
@@ -129,7 +129,7 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         // folder's baseline moves on. Nothing else of a full scan is recorded.
         const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,
                                            const ScanResult& compromised_result) -> Result<void> {
-            auto chain = WatchedChain::load(state, shared.chain_watch);
+            auto chain = WatchedChain::load(shared);
             if (!chain) return fail(std::move(chain.error()));
             return append_security_alert(*chain, compromised_directory, compromised_result,
                                          context.ports.clock);

@@ -1,14 +1,14 @@
 // The application state as every command sees it: the one AppState behind the
 // one reader-writer lock, which serves waiting calls in arrival order, and
-// beside it what this run knows of the event chain. Shared by a
+// beside it the event chain as this run holds it. Shared by a
 // reference-counted handle.
 #pragma once
 
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "commands/state_lock.h"
+#include "core/events/chain_store.h"
 #include "core/events/chain_watch.h"
 #include "core/storage/app_state.h"
 
@@ -19,13 +19,14 @@ struct SharedState {
 
     StateLock lock;
     AppState state;  // touch only while holding `lock` in the mode the command needs
-    // Run state, never saved: checked and moved on by every load and append of
-    // the chain (see watched_chain.h), which happen under `lock` in either mode.
+    // Run state, never saved: what this run knows of the chain, checked and
+    // moved on by every load and append (see watched_chain.h), and the run's
+    // one copy of the chain's bytes between commands (chain_store.h). Both are
+    // used under `lock` in either mode.
     ChainWatch chain_watch;
-    // What the check at start found of the chain (the `chain` kind of the
-    // alert it recorded), and the outcome of this run's last verification.
-    // Run state like the watch, touched under `lock`.
-    std::optional<std::string> chain_start_finding;
+    ChainStore chain_store;
+    // The outcome of this run's last verification, for the page's facts;
+    // touched under `lock`.
     std::optional<bool> chain_verification_passed;
 };
 

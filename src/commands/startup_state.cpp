@@ -3,6 +3,7 @@
 #include "commands/shared_state.h"
 #include "commands/watched_chain.h"
 #include "core/crypto/random.h"
+#include "core/events/chain_view.h"
 #include "core/events/event_chain.h"
 #include "core/protect/key_file_protection.h"
 #include "core/storage/user_folders.h"
@@ -39,24 +40,79 @@ uint64_t scanned_folders(const AppState& state) {
     return count;
 }
 
-// The start event, the only event written outside a command. A chain file that
-// is gone or empty although folders were scanned lost the record of those
-// scans (the program never deletes it, and every scan leaves events in it): the
-// start says so, right after its own event. A history limit of 0 keeps no
-// event by design, so there an empty chain is no finding.
+// Whether a start of a program that keeps the chain's view wrote into this
+// chain: then a missing view was removed, not never written. A data folder from
+// before has a chain and no view, and its first start must not call that a
+// finding; a chain cut back to before every such start, with its view deleted,
+// can't be told from one.
+bool written_with_a_view(const EventChain& chain) {
+    for (size_t index = chain.size(); index-- > 0;) {
+        const ChainEvent event = chain.event_at(index);
+        if (event.event_type == EventType::AppStart && event.data && event.data->is_object() &&
+            event.data->value("chain_view", false))
+            return true;
+    }
+    return false;
+}
+
+// What the start finds of the chain beside its kept view: checked against the
+// view (a cut or a change), or the view itself missing or unreadable. Kept in
+// the run's watch, to be recorded right after the start event.
+void check_against_kept_view(SharedState& shared, const EventChain& chain) {
+    const KeptView kept = read_chain_view(shared.state.data_dir, shared.state.signing_key.get());
+    ChainFinding finding;
+    finding.at_start = true;
+    finding.chain_length = chain.size();
+    switch (kept.status) {
+        case KeptView::Status::Read:
+            shared.chain_watch.start_from(kept.view);
+            shared.chain_watch.check(chain);
+            return;
+        case KeptView::Status::Missing:
+            if (!written_with_a_view(chain)) return;
+            finding.kind = ChainFinding::Kind::ViewMissing;
+            break;
+        case KeptView::Status::Unreadable:
+            finding.kind = ChainFinding::Kind::ViewUnreadable;
+            finding.error = kept.error;
+            break;
+    }
+    shared.chain_watch.found(std::move(finding));
+}
+
+// The start event, the only event written outside a command, and in the same
+// write what the start found: a chain file that is gone or empty although
+// folders were scanned (or its kept view counted events) lost the record of
+// those scans, since the program never deletes it and every scan leaves events
+// in it; a chain that lost events its kept view names, or whose view is gone.
+// A history limit of 0 keeps no event by design, so there an empty chain is no
+// finding.
 void record_start(SharedState& shared, Clock& clock) {
-    auto chain = WatchedChain::load(shared.state, shared.chain_watch);
+    auto chain = WatchedChain::load(shared);
     if (!chain) return;
-    const bool missing = !chain->chain().found_on_disk();
-    const bool emptied = !missing && chain->chain().events().empty() && chain->chain().max_events() > 0;
-    auto started = chain->append(EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
-                                 nlohmann::json{{"version", "1.0.0"}}, clock);
-    const uint64_t scanned = scanned_folders(shared.state);
-    if (!started || !(missing || emptied) || scanned == 0) return;
-    (void)chain->append(
-        EventType::SecurityAlert, Severity::Critical,
-        missing ? "Event chain was missing at start" : "Event chain was empty at start",
-        nlohmann::json{{"chain", missing ? "missing" : "empty"}, {"scanned_folders", scanned}}, clock);
+    const EventChain& loaded = chain->chain();
+    const bool missing = !loaded.found_on_disk();
+    const bool emptied = !missing && loaded.empty() && loaded.max_events() > 0;
+    std::vector<NewEvent> also;
+    if (missing || emptied) {
+        const uint64_t scanned = scanned_folders(shared.state);
+        const KeptView kept = read_chain_view(shared.state.data_dir, shared.state.signing_key.get());
+        const bool counted = kept.status == KeptView::Status::Read && kept.view.count > 0;
+        if (scanned > 0 || counted) {
+            also.push_back(NewEvent{
+                EventType::SecurityAlert, Severity::Critical,
+                missing ? "Event chain was missing at start" : "Event chain was empty at start",
+                nlohmann::json{{"chain", missing ? "missing" : "empty"}, {"scanned_folders", scanned}}});
+            shared.chain_watch.set_start_finding(missing ? "missing" : "empty");
+        }
+    } else if (!loaded.empty()) {
+        check_against_kept_view(shared, loaded);
+        if (const std::vector<ChainFinding> found = shared.chain_watch.unrecorded(); !found.empty())
+            shared.chain_watch.set_start_finding(std::string(finding_kind_name(found.front().kind)));
+    }
+    (void)chain->record_start(NewEvent{EventType::AppStart, Severity::Info, "Ostrivan Halvek started",
+                                       nlohmann::json{{"version", "1.0.0"}, {"chain_view", true}}},
+                              std::move(also), clock);
 }
 
 std::unexpected<int> report_failed_load(std::ostream& diagnostics, const std::string& error_text) {

@@ -18,7 +18,7 @@ CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
     {
         SharedGuard guard(shared.lock);
         const AppState& state = shared.state;
-        auto chain = WatchedChain::load(state, shared.chain_watch);
+        auto chain = WatchedChain::load(shared);
         if (!chain) return error_reply(chain.error());
         response.summary = IntegritySummary::of(state.protected_paths);
         response.state = StateSnapshot::of(state, event_chain_valid(shared));

@@ -122,7 +122,7 @@ StatusFacts StatusFacts::of(const SharedState& shared, const std::vector<ChainEv
         facts.chain.recorded_finding = RecordedChainFinding{string_member(*finding, "chain").value_or(""),
                                                             finding->id, finding->sequence, finding->timestamp,
                                                             finding->message};
-    facts.chain.start_finding = shared.chain_start_finding;
+    facts.chain.start_finding = shared.chain_watch.start_finding();
     if (shared.chain_verification_passed)
         facts.chain.verification = *shared.chain_verification_passed ? VerificationFact::Passed : VerificationFact::Failed;
     facts.chain.intact = shared.chain_watch.intact();

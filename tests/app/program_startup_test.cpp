@@ -53,7 +53,7 @@ TEST_F(ProgramStartup, WithoutADisplayTheBuildFailsAfterTheStartWasRecorded) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["event_type"], "app_start");
     EXPECT_EQ(events[0]["message"], "Ostrivan Halvek started");
-    EXPECT_EQ(events[0]["data"], (nlohmann::json{{"version", "1.0.0"}}));
+    EXPECT_EQ(events[0]["data"], (nlohmann::json{{"version", "1.0.0"}, {"chain_view", true}}));
 }
 
 TEST_F(ProgramStartup, AStateThatCannotBeLoadedStopsFirst) {

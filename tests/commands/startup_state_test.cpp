@@ -20,7 +20,7 @@ TEST_F(StartupTest, RecordsOneSignedStartEvent) {
     EXPECT_EQ(events[0].event_type, EventType::AppStart);
     EXPECT_EQ(events[0].severity, Severity::Info);
     EXPECT_EQ(events[0].message, "Ostrivan Halvek started");
-    EXPECT_EQ(events[0].data, (nlohmann::json{{"version", "1.0.0"}}));
+    EXPECT_EQ(events[0].data, (nlohmann::json{{"version", "1.0.0"}, {"chain_view", true}}));
     EXPECT_EQ(events[0].sequence, 0u);
     ASSERT_TRUE(events[0].signature);
     EXPECT_EQ(events[0].signature->size(), 88u);
@@ -36,11 +36,14 @@ TEST_F(StartupTest, AChainGoneWhileStoppedIsRecordedWhenFoldersWereScanned) {
         bool scanned;
         bool chain_deleted;
         bool recorded;
+        bool view_deleted = false;
     };
     const std::vector<Case> cases = {
         {"scanned folders, chain deleted", true, true, true},
         {"scanned folders, chain kept", true, false, false},
-        {"a folder never scanned, chain deleted", false, true, false},
+        // The kept view still counts the events that were there.
+        {"a folder never scanned, chain deleted", false, true, true},
+        {"a folder never scanned, chain and its view deleted", false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,6 +55,7 @@ TEST_F(StartupTest, AChainGoneWhileStoppedIsRecordedWhenFoldersWereScanned) {
         dispatcher_.reset();  // stopped
         shared_.reset();
         if (c.chain_deleted) fs::remove(data_dir_ / "event_chain.json");
+        if (c.view_deleted) fs::remove(data_dir_ / "event_chain_view.json");
 
         std::ostringstream diagnostics;
         ASSERT_TRUE(start_app_state(diagnostics, clock_)) << diagnostics.str();
@@ -65,7 +69,7 @@ TEST_F(StartupTest, AChainGoneWhileStoppedIsRecordedWhenFoldersWereScanned) {
         EXPECT_EQ(missing.event_type, EventType::SecurityAlert);
         EXPECT_EQ(missing.severity, Severity::Critical);
         EXPECT_EQ(missing.message, "Event chain was missing at start");
-        EXPECT_EQ(missing.data, (nlohmann::json{{"chain", "missing"}, {"scanned_folders", 1}}));
+        EXPECT_EQ(missing.data, (nlohmann::json{{"chain", "missing"}, {"scanned_folders", c.scanned ? 1 : 0}}));
         EXPECT_EQ(missing.prev_hash, events[start].hash);
     }
 }

@@ -94,6 +94,8 @@ TEST_F(WatchedChainTest, ACutAtTheEndIsAnsweredRecordedAndKeptForTheRun) {
         EXPECT_EQ(cut.severity, Severity::Critical);
         EXPECT_EQ(cut.message, record);
         EXPECT_EQ(cut.data, (nlohmann::json{{"chain", "cut"},
+                                            {"cut_ends", "newest"},
+                                            {"found", "running"},
                                             {"last_known_hash", newest.hash},
                                             {"last_known_id", newest.id},
                                             {"last_known_sequence", 5},
@@ -138,6 +140,7 @@ TEST_F(WatchedChainTest, ARewrittenLastEventIsAFindingOfItsOwn) {
     EXPECT_EQ(recorded.message,
               "Event chain changed: event " + newest.id + " (seq 5) written in this session was changed");
     EXPECT_EQ(recorded.data, (nlohmann::json{{"chain", "changed"},
+                                             {"found", "running"},
                                              {"last_known_hash", newest.hash},
                                              {"last_known_id", newest.id},
                                              {"last_known_sequence", 5}}));
@@ -159,14 +162,18 @@ TEST_F(WatchedChainTest, WhatTheRunWroteAndTrimmedIsNoFinding) {
     EXPECT_EQ(ok("verify_event_chain")["valid"], true);
     EXPECT_EQ(read_text(data_dir_ / "event_chain.json"), "[]");
 
-    // Events cut from the head look exactly like a trim.
+    // Events cut from the head below the limit are no trim of ours: the view
+    // the run keeps knows the oldest event and the count.
     EXPECT_EQ(run("update_settings", {{"settings", settings_with_limit(50)}}).text, "null");
     ok("scan_integrity");
     ok("scan_integrity");
     const std::vector<ChainEvent> events = chain_events();
     write_text(data_dir_ / "event_chain.json",
                chain_events_to_json_pretty(std::vector<ChainEvent>(events.begin() + 2, events.end())));
-    EXPECT_EQ(ok("verify_event_chain")["valid"], true);
+    const nlohmann::json cut = ok("verify_event_chain");
+    EXPECT_EQ(cut["valid"], false);
+    EXPECT_EQ(cut["errors"], nlohmann::json::array({"the oldest 2 events from #" +
+                                                    std::to_string(events[0].sequence) + " are missing"}));
 }
 
 // Trimmed at a limit of 5, then the limit raised to 50: nothing was touched,

@@ -75,6 +75,8 @@ TEST_F(TamperEvidence, EventsCutWhileRunningAreReportedAndStayRecorded) {
     EXPECT_EQ(after[5].message, "Event chain cut: 2 events up to #6 written in this session are missing");
     EXPECT_EQ(after[5].severity, oh::Severity::Critical);
     EXPECT_EQ(after[5].data, (json{{"chain", "cut"},
+                                   {"cut_ends", "newest"},
+                                   {"found", "running"},
                                    {"last_known_hash", newest.hash},
                                    {"last_known_id", newest.id},
                                    {"last_known_sequence", 6},

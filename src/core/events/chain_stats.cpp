@@ -3,13 +3,14 @@
 namespace oh {
 
 ChainStats EventChain::stats() const {
+    const std::vector<ChainEvent>& events = this->events();
     ChainStats stats;
-    stats.total_events = events_.size();
-    if (!events_.empty()) {
-        stats.first_event_time = events_.front().timestamp;
-        stats.last_event_time = events_.back().timestamp;
+    stats.total_events = events.size();
+    if (!events.empty()) {
+        stats.first_event_time = events.front().timestamp;
+        stats.last_event_time = events.back().timestamp;
     }
-    for (const ChainEvent& event : events_) {
+    for (const ChainEvent& event : events) {
         ++stats.event_counts[std::string(debug_name(event.event_type))];
     }
     return stats;

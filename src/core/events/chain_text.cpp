@@ -34,6 +34,11 @@ ChainText ChainText::as_read(std::string bytes) {
     return read;
 }
 
+std::string_view ChainText::event_text(size_t index) const {
+    const Place& place = places_.at(index);
+    return std::string_view(text_).substr(place.begin, place.end - place.begin);
+}
+
 void ChainText::append(size_t dropped, const ChainEvent* added) {
     if (dropped > 0) {
         // "[" and the first separator stay; the objects before the first kept one go.

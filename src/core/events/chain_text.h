@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/events/chain_event.h"
@@ -37,6 +38,17 @@ public:
 
     // The bytes, written or read; empty when unknown.
     const std::string& text() const { return text_; }
+
+    // Whether this is this program's own text, with each event's place known.
+    bool written() const { return written_; }
+    size_t count() const { return places_.size(); }
+    // The text of the `index`th event's object (written() only), to read one
+    // event without reading the others.
+    std::string_view event_text(size_t index) const;
+
+    // Takes `same_bytes`, which hold exactly text(), in place of its own copy:
+    // a load that has just read the file keeps one copy of it, not two.
+    void adopt(std::string&& same_bytes) { text_ = std::move(same_bytes); }
 
 private:
     struct Place {

@@ -22,11 +22,12 @@ std::string event_message(const ChainEvent& event, std::string_view problem) {
 }  // namespace
 
 ChainVerification EventChain::verify(const SigningKey* signing_key) const {
+    const std::vector<ChainEvent>& events = this->events();
     ChainVerification result;
-    result.total_events = events_.size();
+    result.total_events = events.size();
 
-    for (std::size_t index = 0; index < events_.size(); ++index) {
-        const ChainEvent& event = events_[index];
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const ChainEvent& event = events[index];
         std::string_view problem;
         if (event.compute_hash() != event.hash) {
             problem = "Hash verification failed";
@@ -36,7 +37,7 @@ ChainVerification EventChain::verify(const SigningKey* signing_key) const {
             // the same. Only the very first event ever appended (sequence 0,
             // appended to an empty chain) can't have one.
             if (event.prev_hash && event.sequence == 0) problem = "Genesis event has prev_hash";
-        } else if (!event.prev_hash || *event.prev_hash != events_[index - 1].hash) {
+        } else if (!event.prev_hash || *event.prev_hash != events[index - 1].hash) {
             problem = "Chain link broken - prev_hash mismatch";
         }
         // Without the signature check anyone able to edit the file could

@@ -2,57 +2,130 @@
 
 #include <algorithm>
 
-namespace oh {
+#include "core/events/event_chain.h"
 
-// "2 events up to #15": the known event is itself among those gone, so the
-// text names it as the last of them, with how many went.
-std::string cut_text(const ChainFinding& finding) {
-    const uint64_t count = finding.missing_events;
-    return std::to_string(count) + (count == 1 ? " event" : " events") + " up to #" +
-           std::to_string(finding.last_known.sequence) + " written in this session " +
-           (count == 1 ? "is" : "are") + " missing";
+namespace oh {
+namespace {
+
+std::string events_text(uint64_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
+std::string_view verb(uint64_t count) { return count == 1 ? "is" : "are"; }
+
+}  // namespace
+
+std::optional<ChainFinding> compare_with_view(const ChainView& known, const EventChain& chain, bool at_start) {
+    if (known.count == 0 || !known.newest || !known.oldest) return std::nullopt;
+    if (chain.view() == known) return std::nullopt;
+    const KnownEvent& newest = *known.newest;
+    const KnownEvent& oldest = *known.oldest;
+    const std::vector<ChainEvent>& events = chain.events();
+    const uint64_t length = events.size();
+
+    ChainFinding finding;
+    finding.at_start = at_start;
+    finding.last_known = newest;
+    // The known newest is normally the last event, or near it after a crash.
+    const auto same_id = std::find_if(events.rbegin(), events.rend(),
+                                      [&](const ChainEvent& event) { return event.id == newest.id; });
+    if (same_id != events.rend()) {
+        if (KnownEvent::of(*same_id) != newest) {
+            // An edit that left the stored hash alone fails that event's own
+            // hash check; this is the one that rewrote it.
+            finding.kind = ChainFinding::Kind::Changed;
+            return finding;
+        }
+        const uint64_t survivors = static_cast<uint64_t>(events.rend() - same_id);
+        const uint64_t appended = length - survivors;
+        if (survivors >= known.count) {
+            if (survivors == known.count && KnownEvent::of(events.front()) == oldest) return std::nullopt;
+            finding.kind = ChainFinding::Kind::Changed;
+            finding.last_known = oldest;
+            return finding;
+        }
+        const uint64_t lost = known.count - survivors;
+        // Appends of ours after the view, trimming exactly as many at the limit.
+        const uint64_t limit = chain.max_events();
+        if (appended > 0 && known.count + appended > limit && known.count + appended - limit == lost)
+            return std::nullopt;
+        finding.kind = ChainFinding::Kind::Cut;
+        finding.ends = ChainFinding::Ends::Oldest;
+        finding.oldest_known = oldest;
+        finding.missing_events = lost;
+        return finding;
+    }
+    finding.kind = ChainFinding::Kind::Cut;
+    if (events.empty() || events.front().id == oldest.id) {
+        finding.missing_events = known.count > length ? known.count - length : 1;
+    } else {
+        finding.ends = ChainFinding::Ends::Both;
+        finding.oldest_known = oldest;
+        finding.missing_events = known.count > length ? known.count - length : 2;
+    }
+    return finding;
 }
 
 std::string ChainFinding::message() const {
-    const std::string sequence = std::to_string(last_known.sequence);
-    if (kind == Kind::Cut) return cut_text(*this);
-    return "Event " + last_known.id + " (seq " + sequence + ") written in this session was changed";
+    const uint64_t count = missing_events;
+    switch (kind) {
+        case Kind::Cut:
+            if (ends == Ends::Newest)
+                return events_text(count) + " up to #" + std::to_string(last_known.sequence) + " written " +
+                       (at_start ? "before this start " : "in this session ") + std::string(verb(count)) +
+                       " missing";
+            if (ends == Ends::Oldest)
+                return "the oldest " + events_text(count) + " from #" + std::to_string(oldest_known->sequence) +
+                       " " + std::string(verb(count)) + " missing";
+            return events_text(count) + " from both ends, #" + std::to_string(oldest_known->sequence) +
+                   " and #" + std::to_string(last_known.sequence) + " among them, are missing";
+        case Kind::Changed:
+            return "Event " + last_known.id + " (seq " + std::to_string(last_known.sequence) + ") written " +
+                   (at_start ? "before this start" : "in this session") + " was changed";
+        case Kind::ViewMissing:
+            return "Event chain view was missing at start";
+        case Kind::ViewUnreadable:
+            return "Event chain view was unreadable at start: " + error;
+    }
+    return {};
 }
 
-void ChainWatch::check(const std::vector<ChainEvent>& events) {
-    std::lock_guard held(mutex_);
-    if (!newest_) return;
-    const KnownEvent& known = *newest_;
-
-    std::optional<ChainFinding> found;
-    // The known event is the newest the run wrote, so it is normally the last.
-    const auto same_id = std::find_if(events.rbegin(), events.rend(),
-                                      [&](const ChainEvent& event) { return event.id == known.id; });
-    if (same_id == events.rend()) {
-        const uint64_t left = events.size();
-        found = ChainFinding{ChainFinding::Kind::Cut, known, known_length_ > left ? known_length_ - left : 1};
-    } else if (same_id->sequence != known.sequence || same_id->hash != known.hash) {
-        // An edit that left the stored hash alone fails that event's own hash
-        // check; this is the one that rewrote it.
-        found = ChainFinding{ChainFinding::Kind::Changed, known, 0};
+std::string_view finding_kind_name(ChainFinding::Kind kind) {
+    switch (kind) {
+        case ChainFinding::Kind::Cut: return "cut";
+        case ChainFinding::Kind::Changed: return "changed";
+        case ChainFinding::Kind::ViewMissing: return "view_missing";
+        case ChainFinding::Kind::ViewUnreadable: return "view_unreadable";
     }
-    if (!found) return;
+    return "cut";
+}
+
+void ChainWatch::start_from(const ChainView& kept) {
+    std::lock_guard held(mutex_);
+    known_ = kept;
+    known_from_start_ = true;
+}
+
+void ChainWatch::found(ChainFinding finding) {
+    std::lock_guard held(mutex_);
+    keep(std::move(finding));
+}
+
+void ChainWatch::check(const EventChain& chain) {
+    std::lock_guard held(mutex_);
+    if (!known_) return;
+    if (std::optional<ChainFinding> found = compare_with_view(*known_, chain, known_from_start_)) keep(std::move(*found));
+}
+
+void ChainWatch::keep(ChainFinding finding) {
     // Every load until the next append finds the same thing again.
-    const bool known_already = std::any_of(findings_.begin(), findings_.end(), [&](const Kept& kept) {
-        return kept.finding.kind == found->kind && kept.finding.last_known == found->last_known;
-    });
-    if (!known_already) findings_.push_back(Kept{std::move(*found), false});
+    const bool known_already = std::any_of(findings_.begin(), findings_.end(),
+                                           [&](const Kept& kept) { return kept.finding == finding; });
+    if (!known_already) findings_.push_back(Kept{std::move(finding), false});
 }
 
-void ChainWatch::saw(const std::vector<ChainEvent>& events) {
+void ChainWatch::saw(const EventChain& chain) {
+    ChainView view = chain.view();
     std::lock_guard held(mutex_);
-    known_length_ = events.size();
-    if (events.empty()) {
-        newest_.reset();
-        return;
-    }
-    const ChainEvent& newest = events.back();
-    newest_ = KnownEvent{newest.id, newest.sequence, newest.hash};
+    known_ = std::move(view);
+    known_from_start_ = false;
 }
 
 std::vector<ChainFinding> ChainWatch::findings() const {
@@ -80,6 +153,16 @@ void ChainWatch::recorded(const ChainFinding& finding) {
     std::lock_guard held(mutex_);
     for (Kept& kept : findings_)
         if (kept.finding == finding) kept.recorded = true;
+}
+
+void ChainWatch::set_start_finding(std::string kind) {
+    std::lock_guard held(mutex_);
+    start_finding_ = std::move(kind);
+}
+
+std::optional<std::string> ChainWatch::start_finding() const {
+    std::lock_guard held(mutex_);
+    return start_finding_;
 }
 
 }  // namespace oh

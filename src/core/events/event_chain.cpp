@@ -1,5 +1,6 @@
-// Loading and appending. The chain is read whole and written whole: there is
-// no in-memory copy between operations and no lock of its own.
+// Loading and appending. The chain is read whole and written whole; between
+// operations the run keeps only its bytes (the store), and an operation reads
+// from them only the events it needs. No lock of its own.
 #include "core/events/event_chain.h"
 
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ EventChain::EventChain(std::filesystem::path file_path, uint64_t max_events, std
     : events_(std::move(events)), file_path_(std::move(file_path)), max_events_(max_events) {}
 
 Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint64_t max_events,
-                                    ChainCache* cache) {
+                                    ChainStore* store) {
     std::filesystem::path file_path = data_dir / file_name;
 
     // A chain that was never written is empty; loading creates nothing.
@@ -55,10 +56,12 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
 
     Result<std::string> text = read_text_file(file_path);
     if (!text) return fail(text.error());
-    if (cache) {
-        if (std::optional<KeptChain> kept = cache->take_if_same(*text)) {
-            EventChain chain(std::move(file_path), max_events, std::move(kept->events));
-            chain.text_ = std::move(kept->text);
+    if (store) {
+        if (std::optional<ChainText> kept = store->take_if_same(*text)) {
+            EventChain chain(std::move(file_path), max_events);
+            chain.events_.reset();
+            chain.text_ = std::move(*kept);
+            chain.text_in_file_ = true;
             chain.found_on_disk_ = true;
             return chain;
         }
@@ -67,57 +70,113 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
     if (!events) return fail(events.error());
     EventChain chain(std::move(file_path), max_events, std::move(*events));
     chain.text_ = ChainText::as_read(std::move(*text));
+    chain.text_in_file_ = true;
     chain.found_on_disk_ = true;
     return chain;
+}
+
+size_t EventChain::size() const { return events_ ? events_->size() : text_.count(); }
+
+void EventChain::parse_all() const {
+    if (events_) return;
+    // The text is this program's own, written and read back by it: it reads.
+    Result<std::vector<ChainEvent>> events = chain_events_from_json(text_.text());
+    events_ = events ? std::move(*events) : std::vector<ChainEvent>{};
+}
+
+const std::vector<ChainEvent>& EventChain::events() const {
+    parse_all();
+    return *events_;
+}
+
+ChainEvent EventChain::event_at(size_t index) const {
+    if (events_) return events_->at(index);
+    std::string one = "[";
+    one += text_.event_text(index);
+    one += "]";
+    Result<std::vector<ChainEvent>> events = chain_events_from_json(one);
+    if (events && events->size() == 1) return std::move(events->front());
+    parse_all();
+    return events_->at(index);
+}
+
+ChainView EventChain::view() const {
+    ChainView view;
+    view.count = size();
+    if (view.count == 0) return view;
+    view.newest = KnownEvent::of(event_at(view.count - 1));
+    view.oldest = view.count == 1 ? view.newest : KnownEvent::of(event_at(0));
+    return view;
 }
 
 Result<ChainEvent> EventChain::add_event(EventType event_type, Severity severity, std::string message,
                                          std::optional<nlohmann::json> data, const SigningKey* signing_key,
                                          Clock& clock) {
-    ChainEvent event;
-    if (!events_.empty()) event.prev_hash = events_.back().hash;
-    event.id = uuid_v4();
-    event.timestamp = clock.now();
-    event.sequence = events_.size();
-    event.event_type = event_type;
-    event.severity = severity;
-    event.message = std::move(message);
-    make_valid_utf8(event.message);
-    // A JSON null is never stored as data: it would read back as absent and
-    // then hash differently.
-    if (data && !data->is_null()) {
-        event.data = std::move(data);
-        make_valid_utf8(*event.data);
-    }
-    event.hash = event.compute_hash();
-    if (signing_key != nullptr) event.signature = signing_key->sign_base64(event.hash);
+    std::vector<NewEvent> one;
+    one.push_back(NewEvent{event_type, severity, std::move(message), std::move(data)});
+    auto added = add_events(std::move(one), signing_key, clock);
+    if (!added) return fail(std::move(added.error()));
+    return std::move(added->front());
+}
 
-    const size_t stored = events_.size();
-    events_.push_back(event);
-    size_t dropped = 0;
-    if (events_.size() > max_events_) {
-        dropped = events_.size() - static_cast<size_t>(max_events_);
-        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(dropped));
+Result<std::vector<ChainEvent>> EventChain::add_events(std::vector<NewEvent> new_events,
+                                                       const SigningKey* signing_key, Clock& clock) {
+    std::vector<ChainEvent> appended;
+    if (new_events.empty()) return appended;
+    size_t live = size();
+    std::optional<std::string> last_hash;
+    if (live > 0) last_hash = event_at(live - 1).hash;
+    // The stored events keep their bytes; only the new ones are written out.
+    const bool in_place = text_.holds(live);
+    if (!in_place) parse_all();
+
+    for (NewEvent& added : new_events) {
+        ChainEvent event;
+        event.prev_hash = last_hash;
+        event.id = uuid_v4();
+        event.timestamp = clock.now();
+        event.sequence = live;
+        event.event_type = added.event_type;
+        event.severity = added.severity;
+        event.message = std::move(added.message);
+        make_valid_utf8(event.message);
+        // A JSON null is never stored as data: it would read back as absent and
+        // then hash differently.
+        if (added.data && !added.data->is_null()) {
+            event.data = std::move(added.data);
+            make_valid_utf8(*event.data);
+        }
+        event.hash = event.compute_hash();
+        if (signing_key != nullptr) event.signature = signing_key->sign_base64(event.hash);
+
+        // Trimmed after each event, as that many appends one by one would.
+        const size_t dropped = live + 1 > max_events_ ? live + 1 - static_cast<size_t>(max_events_) : 0;
+        const bool self_dropped = dropped > live;
+        if (in_place) text_.append(std::min(dropped, live), self_dropped ? nullptr : &event);
+        if (events_) {
+            events_->push_back(event);
+            events_->erase(events_->begin(), events_->begin() + static_cast<std::ptrdiff_t>(dropped));
+        }
+        live = live + 1 - dropped;
+        last_hash = live > 0 ? std::optional<std::string>(event.hash) : std::nullopt;
+        appended.push_back(std::move(event));
     }
-    // The stored events keep their bytes; only the new one is written out.
-    if (text_.holds(stored))
-        text_.append(std::min(dropped, stored), dropped > stored ? nullptr : &event);
-    else
-        text_ = ChainText::of_events(events_);
+    if (!in_place) text_ = ChainText::of_events(*events_);
 
     // Written through a temporary file and renamed, so a crash mid-write
     // leaves the previous chain instead of a truncated one.
     Result<void> written = write_file_atomic(file_path_, text_.text());
-    if (!written) {
-        text_ = ChainText();  // the file does not hold what events() does
-        return fail(written.error());
-    }
-    return event;
+    text_in_file_ = written.has_value();
+    if (!written) return fail(written.error());
+    // After the chain: a crash in between leaves the chain ahead of its view,
+    // which a start tells from a cut (see chain_watch.h).
+    (void)write_chain_view(file_path_.parent_path(), view(), signing_key);
+    return appended;
 }
 
-void EventChain::keep_in(ChainCache& cache) && {
-    if (text_.text().empty()) return;
-    cache.keep(KeptChain{std::move(text_), std::move(events_)});
+void EventChain::keep_in(ChainStore& store) && {
+    if (!text_in_file_ || !text_.written()) return;
+    store.keep(std::move(text_));
 }
 
 }  // namespace oh

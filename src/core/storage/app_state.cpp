@@ -30,8 +30,10 @@ constexpr const char* kProtectedPathsFile = "protected_paths.json";
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kManifestsFolder = "manifests";
 constexpr const char* kSigningKeyFile = "signing_key.bin";
-// The event chain writes its own file here; named for the clean-up only.
+// The event chain writes its own files here (the chain and its kept view);
+// named for the clean-up only.
 constexpr const char* kEventChainFile = "event_chain.json";
+constexpr const char* kEventChainViewFile = "event_chain_view.json";
 
 // "Exists" means its metadata can be read; any failure counts as absent.
 bool metadata_readable(const std::filesystem::path& path) {
@@ -153,7 +155,7 @@ Result<void> require_safe_ids(const std::vector<ProtectedPath>& paths) {
 // manifests this state knows.
 Result<void> remove_stale_temporaries(const AppState& state) {
     const auto is_state_file = [](std::string_view target) {
-        for (std::string_view own : {kProtectedPathsFile, kSettingsFile, kSigningKeyFile, kEventChainFile})
+        for (std::string_view own : {kProtectedPathsFile, kSettingsFile, kSigningKeyFile, kEventChainFile, kEventChainViewFile})
             if (target == own) return true;
         return false;
     };

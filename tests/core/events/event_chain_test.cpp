@@ -297,7 +297,7 @@ TEST_F(EventChainTest, AppendsWriteTheSameBytesAsAWholeRewrite) {
 // The run hands each chain it held to the next load, which takes it only when
 // the file holds exactly its bytes: an edit of one byte is read from the file.
 TEST_F(EventChainTest, AKeptChainIsTakenOnlyWhenTheFileHoldsItsBytes) {
-    ChainCache cache;
+    ChainStore cache;
     {
         auto chain = EventChain::load(dir_, 100, &cache);
         ASSERT_TRUE(chain);
@@ -323,6 +323,7 @@ TEST_F(EventChainTest, AKeptChainIsTakenOnlyWhenTheFileHoldsItsBytes) {
     EXPECT_FALSE(edited->verify().valid);
     // What is kept is the chain before the edit, which no load can take now.
     EXPECT_FALSE(cache.take_if_same(text));
+    EXPECT_GT(cache.kept_bytes(), 0u);
 }
 
 // ---- reading stored events ----------------------------------------------------
