@@ -293,3 +293,23 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
   assert.ok(integrity.includes('data-chain-line>Events were cut from the chain: 2 events up to #6 written in this session are missing</span>'));
   assert.ok(events.includes('>Events Cut From the Chain</h3>'));
 });
+
+test('the Integrity Check banner keeps a way to each alert it names: a folder\'s, the failed check\'s, the chain\'s record', () => {
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: 4, errors: ['Event e4 (seq 4): Hash verification failed'] }, HOURS_AGO(0));
+  const finding = { kind: 'cut', event_id: 'rec', sequence: 7, timestamp: HOURS_AGO(3), message: 'Event chain cut: 2 events up to #6 written in this session are missing' };
+  const cases = [
+    // [what, partial, the banner's buttons as [action, event, label]]
+    ['a compromised folder and a failed check', { protectedPaths: [compromised], chainStatus: 'invalid', chainCheck: check, facts: factsOf([compromised], {}, { verification: 'failed' }) },
+      [['show-chain-failure', null, 'Open the Event Log'], ['show-event', 'alert-c', 'Open the alert in the Event Log']]],
+    ['a compromised folder and a recorded cut', { protectedPaths: [compromised], facts: factsOf([compromised], {}, { recorded_finding: finding, verification: 'passed' }) },
+      [['show-event', 'alert-c', 'Open the alert in the Event Log'], ['show-event', 'rec', 'Open the chain alert']]],
+    ['a recorded cut alone', { protectedPaths: [verified], facts: factsOf([verified], {}, { recorded_finding: finding, verification: 'passed' }) },
+      [['show-event', 'rec', 'Open the alert']]],
+  ];
+  for (const [what, partial, expected] of cases) {
+    const html = new IntegrityCheckView(storeWith(partial)).render();
+    const banner = html.slice(html.indexOf('data-banner'), html.indexOf('Scan Overview'));
+    const buttons = [...banner.matchAll(/<button[^>]*data-action="([^"]+)"(?:[^>]*data-event="([^"]+)")?[^>]*>([^<]*)<\/button>/g)].map((m) => [m[1], m[2] ?? null, m[3]]);
+    assert.deepEqual(buttons, expected, what);
+  }
+});
