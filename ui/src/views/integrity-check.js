@@ -95,8 +95,14 @@ export function alertBannerTexts(alert, changesListed, state = {}) {
       : `The folder ${shortenPath(alert.vanished[0], 60)} was not found: every file of its baseline is missing.`);
   } else if (alert.vanished.length > 1) folders.push(`${alert.vanished.length} folders were not found: every file of their baselines is missing.`);
   if (alert.compromised > 0) folders.push(...compromisedSentence(all.filter((f) => f.status === 'compromised'), changesListed));
-  for (const lost of alert.baselineLost ?? []) {
+  const lostList = alert.baselineLost ?? [];
+  if (lostList.length === 1) {
+    const [lost] = lostList;
     folders.push(`The stored baseline of ${shortenPath(lost.path, 60)} was found ${lost.baseline === 'altered' ? 'altered' : 'missing'} at start: the next scan cannot compare its files.`);
+  } else if (lostList.length > 1) {
+    const kinds = new Set(lostList.map((l) => (l.baseline === 'altered' ? 'altered' : 'missing')));
+    const what = kinds.size > 1 ? 'missing or altered' : [...kinds][0];
+    folders.push(`The stored baselines of ${countOf(lostList.length, 'folder')} were found ${what} at start: the next scan cannot compare their files.`);
   }
   const chainTexts = [];
   if (alert.chain) {

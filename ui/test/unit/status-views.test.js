@@ -313,3 +313,17 @@ test('the Integrity Check banner keeps a way to each alert it names: a folder\'s
     assert.deepEqual(buttons, expected, what);
   }
 });
+
+test('baselines found lost at start: the banner names one by its path and counts several in one sentence', () => {
+  const second = { ...verified, id: 'w', path: '/srv/more' };
+  const cases = [
+    ['one missing', [verified], { v: { baseline: 'missing' } }, 'The stored baseline of /srv/docs was found missing at start: the next scan cannot compare its files.'],
+    ['two missing', [verified, second], { v: { baseline: 'missing' }, w: { baseline: 'missing' } }, 'The stored baselines of 2 folders were found missing at start: the next scan cannot compare their files.'],
+    ['one missing, one altered', [verified, second], { v: { baseline: 'missing' }, w: { baseline: 'altered' } }, 'The stored baselines of 2 folders were found missing or altered at start: the next scan cannot compare their files.'],
+  ];
+  for (const [what, records, folders, sentence] of cases) {
+    const banner = textOf(new IntegrityCheckView(storeWith({ protectedPaths: records, facts: factsOf(records, folders) })).render());
+    assert.ok(banner.includes(`Integrity Violations Detected ${sentence}`), `${what}: ${banner}`);
+    assert.ok(!banner.includes('File modifications detected'), what);
+  }
+});
