@@ -237,9 +237,9 @@ export function overallStatus(state) {
   const baselineLost = count('baseline-lost').map((f) => ({ path: f.record?.path ?? '', baseline: f.baseline }));
   const failed = count('scan-failed');
   const chain = chainFailed(state);
-  // A failed check already says the chain was tampered with; a recorded
-  // finding says it when the chain verifies again.
-  const recorded = chain ? null : chainRecord(state);
+  // A recorded finding says what was found (events cut, one changed, ...)
+  // beside a failed check, and alone once the chain verifies again.
+  const recorded = chainRecord(state);
   const alert = compromised > 0 || vanished.length > 0 || baselineLost.length > 0 || chain || recorded
     ? { compromised, reasons, vanished, baselineLost, chain, chainRecord: recorded } : null;
   const baselineOnly = count('baseline').length;

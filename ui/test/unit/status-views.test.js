@@ -327,3 +327,18 @@ test('baselines found lost at start: the banner names one by its path and counts
     assert.ok(!banner.includes('File modifications detected'), what);
   }
 });
+
+test('a cut found at this start and a failed check beside it: the sidebar and the banner name both', () => {
+  const at = HOURS_AGO(0);
+  const message = 'Event chain cut: 3 events up to #5 written before this start are missing';
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: null, errors: ['3 events up to #5 written before this start are missing'] }, at, true);
+  const store = storeWith({
+    protectedPaths: [verified], chainStatus: 'invalid', chainCheck: check,
+    facts: factsOf([verified], {}, { recorded_finding: { kind: 'cut', event_id: 'rec', sequence: 4, timestamp: at, message }, start_finding: 'cut', verification: 'failed', intact: false }),
+  });
+  const side = new Sidebar(store, null).render();
+  assert.deepEqual([...side.matchAll(/data-alert-reason>([^<]*)</g)].map((m) => m[1]), ['Event chain failed verification', `Event chain cut, recorded ${formatDate(at)}`]);
+  const banner = textOf(new IntegrityCheckView(store).render());
+  assert.ok(banner.includes('Events were cut from the chain: 3 events up to #5 written before this start are missing'), banner);
+  assert.ok(!banner.includes('All Systems Secure') && !banner.includes('no tampering'), banner);
+});
