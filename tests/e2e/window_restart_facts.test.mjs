@@ -254,6 +254,13 @@ test('a cut the chain cannot show on its own (events cut from its end while stop
   assert.match(await s.sidebarText(), /Integrity Alert/);
   assert.match(await s.sidebarText(), /Event chain cut/);
   await s.saveViews('cut-while-stopped');
+  // Still told once its record is older than every loaded event, and once
+  // checks since have passed.
+  for (let i = 0; i < 60; i++) await s.driver.invoke('verify_event_chain');
+  await s.restart();
+  await s.noViewClaims([...ALL_CLEAR, ...CHAIN_CLEAR]);
+  await s.show('/');
+  assert.match(await s.sidebarText(), /Event chain cut/);
   await s.end();
 });
 
