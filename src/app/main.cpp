@@ -6,12 +6,16 @@
 
 #include "app/program_steps.h"
 #include "app/startup.h"
+#include "core/io/file_size_signal.h"
 #include "core/io/open_file_limit.h"
 #include "shell/application.h"
 
 int main(int argc, char** argv) {
     // Before any thread or library opens a descriptor; scans size themselves from it.
     oh::raise_open_file_limit();
+    // A write past a file-size limit then fails as a full disk does, instead of
+    // ending the process between two files of one save.
+    oh::ignore_file_size_signal();
     const auto options = oh::app::ProgramOptions::from_arguments(argc, argv);
     // WebKit opens a remote inspector on these variables in any program; only a
     // test run under WebDriver may keep them.

@@ -39,27 +39,37 @@ struct VerifyFileResponse {
 // order, then the ones kept for removed directories by id. The map's own order
 // differs between runs, and a removed directory's old baseline must not answer
 // for a file that is protected again.
-std::vector<const std::vector<FileEntry>*> manifests_in_order(const AppState& state) {
-    std::vector<const std::vector<FileEntry>*> ordered;
+using IdentifiedManifest = std::pair<std::string_view, const std::vector<FileEntry>*>;
+
+std::vector<IdentifiedManifest> manifests_in_order(const AppState& state) {
+    std::vector<IdentifiedManifest> ordered;
     ordered.reserve(state.manifests.size());
     std::unordered_set<std::string_view> visited;
     for (const ProtectedPath& directory : state.protected_paths) {
         auto found = state.manifests.find(directory.id);
         if (found != state.manifests.end() && visited.insert(directory.id).second)
-            ordered.push_back(&found->second);
+            ordered.emplace_back(found->first, &found->second);
     }
-    std::vector<std::pair<std::string_view, const std::vector<FileEntry>*>> others;
+    std::vector<IdentifiedManifest> others;
     for (const auto& [id, entries] : state.manifests)
         if (!visited.contains(id)) others.emplace_back(id, &entries);
     std::sort(others.begin(), others.end());
-    for (const auto& [id, entries] : others) ordered.push_back(entries);
+    ordered.insert(ordered.end(), others.begin(), others.end());
     return ordered;
 }
 
 struct ManifestMatch {
     const FileEntry* entry = nullptr;
-    bool ambiguous = false;  // another entry shows the same text for other bytes
+    std::string_view manifest_id;  // whose manifest holds the entry
+    bool ambiguous = false;        // another entry shows the same text for other bytes
 };
+
+// An entry of a manifest that no longer agrees with its folder's record
+// vouches for nothing: the file is never called verified by it.
+bool baseline_vouches(const AppState& state, std::string_view manifest_id) {
+    auto found = state.baseline_states.find(std::string(manifest_id));
+    return found == state.baseline_states.end() || found->second == BaselineState::Intact;
+}
 
 // The first entry whose path is the text, in the order above. Names that are
 // not UTF-8 reach the page as lossy text that several files may share; then
@@ -67,11 +77,12 @@ struct ManifestMatch {
 ManifestMatch find_manifest_entry(const AppState& state, const std::string& path) {
     ManifestMatch match;
     std::string bytes;
-    for (const std::vector<FileEntry>* entries : manifests_in_order(state)) {
+    for (const auto& [id, entries] : manifests_in_order(state)) {
         for (const FileEntry& entry : *entries) {
             if (entry.path != path) continue;
             if (!match.entry) {
                 match.entry = &entry;
+                match.manifest_id = id;
                 bytes = entry_path_bytes(entry);
             } else if (entry_path_bytes(entry) != bytes) {
                 match.ambiguous = true;
@@ -110,7 +121,7 @@ CommandReply verify_file_command(const CommandArgs& args, CommandContext& contex
         if (!actual) return error_reply(actual.error());
         response.path = *file_path;
         response.expected_hash = entry->hash;
-        response.verified = *actual == entry->hash;
+        response.verified = *actual == entry->hash && baseline_vouches(shared.state, match.manifest_id);
         response.actual_hash = std::move(*actual);
     }
     return CommandReply::success(response.to_json());

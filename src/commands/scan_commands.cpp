@@ -1,5 +1,7 @@
 // scan_integrity and scan_path. Both hold the state lock exclusively for the
-// whole scan. Each directory is walked once: the entries that were compared and
+// whole scan. A folder whose scan fails is recorded so (status unknown, the
+// error and its time) until a scan of it succeeds, so that a restart still
+// knows it was not verified. Each directory is walked once: the entries that were compared and
 // hashed into the result become its new manifest (see scan_recording.h for how
 // a failed recording keeps the change to be found again). Both raise a
 // security_alert for a folder they find compromised.
@@ -54,6 +56,8 @@ struct FullScan {
             auto outcome = scan_directory(config, state, directory);
             if (!outcome) {
                 any_failed = true;
+                // A failed save here is written again by the save after the loop.
+                (void)state.record_failed_scan(directory.id, outcome.error().display(), clock);
                 results.push_back(failure_result(directory, outcome.error()));
                 continue;
             }
@@ -79,8 +83,15 @@ struct FullScan {
         if (auto completed = chain->append(EventType::ScanCompleted,
                                            compromised || any_failed ? Severity::Warning : Severity::Info,
                                            std::move(message), std::move(data), clock);
-            !completed)
+            !completed) {
+            // New files alone raise no alert: without this event nothing
+            // would tell of them once they are in the baseline.
+            bool put_back = false;
+            for (size_t i = 0; i < directories.size() && i < results.size(); ++i)
+                put_back = put_back_unreported_new_files(state, directories[i], results[i]) || put_back;
+            if (put_back) (void)state.save();
             return fail(completed.error());
+        }
         return results;
     }
 };
@@ -124,7 +135,11 @@ CommandReply scan_path_command(const CommandArgs& args, CommandContext& context)
         if (!found) return CommandReply::failure("Path not found");
         const ProtectedPath directory = *found;
         auto outcome = scan_directory(scan_config_for(state), state, directory);
-        if (!outcome) return error_reply(outcome.error());
+        if (!outcome) {
+            // The scan's own error is the answer, whether or not this is saved.
+            (void)state.record_failed_scan(directory.id, outcome.error().display(), context.ports.clock);
+            return error_reply(outcome.error());
+        }
         // The folder's own alert: its change stays in the audit trail once the
         // folder's baseline moves on. Nothing else of a full scan is recorded.
         const RaiseAlert raise_alert = [&](const ProtectedPath& compromised_directory,

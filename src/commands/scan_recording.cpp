@@ -1,11 +1,14 @@
 #include "commands/scan_recording.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/command_support.h"
 #include "commands/own_folders.h"
+#include "core/integrity/entries_digest.h"
 #include "core/io/file_identity.h"
 
 namespace oh {
@@ -20,8 +23,11 @@ Result<void> record_gone_directory(AppState& state, const ProtectedPath& directo
     if (Result<void> raised = raise_alert(directory, result); !raised) return raised;
     const ProtectedPath* record = find_protected_path(state, directory.id);
     if (!record) return {};
-    return state.record_scan_result(directory.id, record->file_count, record->merkle_root,
-                                    IntegrityStatus::Compromised, clock);
+    const RecordedScan kept{record->file_count, record->merkle_root, record->entries_digest,
+                            record->previous_entries_digest, IntegrityStatus::Compromised};
+    Result<void> recorded = state.record_scan_result(directory.id, kept, clock);
+    if (recorded) state.baseline_states.insert_or_assign(directory.id, result.baseline);
+    return recorded;
 }
 
 // A folder that was scanned, then lost its manifest and its root together: the
@@ -66,7 +72,12 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
                                    const ProtectedPath& directory) {
     auto found = state.manifests.find(directory.id);
     const bool has_manifest = found != state.manifests.end();
-    const BaselineState baseline = check_baseline(directory, has_manifest ? &found->second : nullptr);
+    std::optional<std::string> baseline_digest;
+    const BaselineState baseline =
+        check_baseline(directory, has_manifest ? &found->second : nullptr, &baseline_digest);
+    // The record that replaces this one accepts this manifest as its previous
+    // baseline, so that a save cut after the record leaves a pair that agrees.
+    if (has_manifest && directory.last_scan && !baseline_digest) baseline_digest = entries_digest(found->second);
     ScanConfig folder_config = config;
     folder_config.list_new_files = directory.last_scan.has_value();
     // A missing baseline compares nothing (every file is new) and an altered
@@ -78,7 +89,9 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state,
     if (!outcome && baseline == BaselineState::Missing &&
         outcome.error().kind() == AppError::Kind::PathNotFound)
         return gone_without_baseline(directory, outcome.error());
-    if (outcome && baseline != BaselineState::Intact) {
+    if (!outcome) return outcome;
+    outcome->baseline_digest = std::move(baseline_digest);
+    if (baseline != BaselineState::Intact) {
         outcome->result.baseline = baseline;
         outcome->result.status = IntegrityStatus::Compromised;
     }
@@ -99,13 +112,16 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
     // an event gets its id, no memory) gives it back as a failure does.
     std::vector<FileEntry> previous;
     bool stored = false;
-    // The record's count and root are those of the manifest, so they go back with it.
+    // The record's count, root and digests are those of the manifest, so they go back with it.
     auto give_back_record = [&] {
         for (ProtectedPath& record : state.protected_paths) {
             if (record.id != id) continue;
             record.last_scan = directory.last_scan;
             record.file_count = directory.file_count;
             record.merkle_root = directory.merkle_root;
+            record.entries_digest = directory.entries_digest;
+            record.previous_entries_digest = directory.previous_entries_digest;
+            record.baseline_only = directory.baseline_only;
             break;
         }
     };
@@ -134,12 +150,14 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
                 return raised;
             }
         }
+        const RecordedScan scan{result.total_files, result.merkle_root, entries_digest(outcome.entries),
+                                outcome.baseline_digest, result.status};
         if (had_manifest) previous = std::move(found->second);
         state.store_manifest(id, std::move(outcome.entries));
         stored = true;
         // The record's new status stays when the save fails, as after any failed save.
-        Result<void> recorded =
-            state.record_scan_result(id, result.total_files, result.merkle_root, result.status, clock);
+        Result<void> recorded = state.record_scan_result(id, scan, clock);
+        if (recorded) state.baseline_states.insert_or_assign(id, BaselineState::Intact);
         if (!recorded) {
             give_back();
             // The failed save may have written the record's new figures beside
@@ -154,6 +172,36 @@ Result<void> record_directory(AppState& state, const ProtectedPath& directory, S
         give_back();
         throw;
     }
+}
+
+bool put_back_unreported_new_files(AppState& state, const ProtectedPath& before, const ScanResult& result) {
+    if (result.status == IntegrityStatus::Compromised || result.root_gone || result.new_files == 0 ||
+        result.changed_files_truncated || !before.last_scan || !before.entries_digest)
+        return false;
+    auto manifest = state.manifests.find(before.id);
+    if (manifest == state.manifests.end()) return false;
+    std::unordered_set<std::string_view> new_paths;
+    for (const FileChange& change : result.changed_files)
+        if (change.change == FileStatus::New) new_paths.insert(change.path);
+    if (new_paths.size() != result.new_files) return false;
+    std::vector<FileEntry> previous;
+    previous.reserve(manifest->second.size() - std::min(manifest->second.size(), new_paths.size()));
+    for (const FileEntry& entry : manifest->second)
+        if (!new_paths.contains(entry.relative_path)) previous.push_back(entry);
+    // Names that are not UTF-8 may share a text: then the list is not the old one.
+    if (entries_digest(previous) != *before.entries_digest) return false;
+    for (ProtectedPath& record : state.protected_paths) {
+        if (record.id != before.id) continue;
+        record.last_scan = before.last_scan;
+        record.file_count = before.file_count;
+        record.merkle_root = before.merkle_root;
+        record.entries_digest = before.entries_digest;
+        record.previous_entries_digest = before.previous_entries_digest;
+        record.baseline_only = before.baseline_only;
+        break;
+    }
+    state.store_manifest(before.id, std::move(previous));
+    return true;
 }
 
 nlohmann::json security_alert_data(const ProtectedPath& directory, const ScanResult& result) {

@@ -8,8 +8,13 @@
 // the next scan compares against the same baseline and finds the change again.
 // A save that failed after this directory's files were written leaves the
 // alert in the chain and the record saying compromised; the in-memory manifest
-// is still put back, with the record's count, root and last scan that belong
-// to it, and both are saved again at once so that the files on disk agree.
+// is still put back, with the record's count, root, digests and last scan that
+// belong to it, and both are saved again at once so that the files on disk agree.
+//
+// The record of a recorded scan carries the entries_digest of the list it
+// stores and, after a folder's first scan, the digest of the manifest that
+// list replaces, which AppState::save relies on to order the two files so that
+// a save cut at any instant leaves a pair check_baseline accepts.
 #pragma once
 
 #include <functional>
@@ -46,6 +51,17 @@ Result<ScanOutcome> scan_directory(const ScanConfig& config, AppState& state, co
 // and recorded compromised, its manifest (if any), file count and merkle root kept.
 Result<void> record_directory(AppState& state, const ProtectedPath& directory, ScanOutcome& outcome,
                               const RaiseAlert& raise_alert, Clock& clock);
+
+// For a full scan whose scan_completed could not be appended, so that no event
+// tells of the new files it found. `before` is the directory's record as the
+// scan began, `result` what the scan recorded on it. When the scan raised no
+// alert for it but found new files (and listed them all), the recorded list
+// without them is put back as the manifest, if it is exactly the one the record
+// held before (its entries_digest), with the record's count, root and digests
+// of then; the next save writes both, manifest first, which the record on disk
+// accepts as its previous baseline. The next scan then reports those files
+// again. Gives whether it put anything back.
+bool put_back_unreported_new_files(AppState& state, const ProtectedPath& before, const ScanResult& result);
 
 // The data of a compromised directory's security_alert, keys in byte order:
 // "baseline" ("missing" or "altered", only when it was not intact),

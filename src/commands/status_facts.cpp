@@ -104,9 +104,11 @@ StatusFacts StatusFacts::of(const SharedState& shared, const std::vector<ChainEv
         folder.status = record.status;
         folder.status_at = record.last_scan;
         folder.file_count = record.file_count;
+        folder.first_scan_only = record.baseline_only.value_or(false);
+        if (record.last_scan_error) folder.failed_scan = FailedScanFact{*record.last_scan_error, record.last_failed_scan};
         if (record.last_scan) {
-            auto manifest = state.manifests.find(record.id);
-            folder.baseline = check_baseline(record, manifest == state.manifests.end() ? nullptr : &manifest->second);
+            auto checked = state.baseline_states.find(record.id);
+            folder.baseline = checked != state.baseline_states.end() ? checked->second : BaselineState::Intact;
         }
         if (record.status == IntegrityStatus::Compromised) {
             auto alert = newest.folder_alerts.find(record.path);

@@ -39,6 +39,11 @@ constexpr json::Field protected_path_fields[] = {
     json::field<&ProtectedPath::file_count, json::U64>("file_count"),
     json::field<&ProtectedPath::status, IntegrityStatusCodec>("status"),
     json::field<&ProtectedPath::merkle_root, json::Optional<json::String>>("merkle_root"),
+    json::field<&ProtectedPath::entries_digest, json::Appended<json::String>>("entries_digest"),
+    json::field<&ProtectedPath::previous_entries_digest, json::Appended<json::String>>("previous_entries_digest"),
+    json::field<&ProtectedPath::baseline_only, json::Appended<json::Bool>>("baseline_only"),
+    json::field<&ProtectedPath::last_scan_error, json::Appended<json::String>>("last_scan_error"),
+    json::field<&ProtectedPath::last_failed_scan, json::Appended<json::Time>>("last_failed_scan"),
 };
 constexpr json::Record<ProtectedPath> protected_path_record{"struct ProtectedPath", protected_path_fields};
 

@@ -63,10 +63,18 @@ struct ProtectedPath {
     uint64_t file_count = 0;
     IntegrityStatus status = IntegrityStatus::Unknown;
     std::optional<std::string> merkle_root;
+    // Added after the first files were written: absent (null) in those, which
+    // still read; see core/integrity/entries_digest.h and scan_recording.h.
+    std::optional<std::string> entries_digest = std::nullopt;           // of the stored manifest's names and hashes
+    std::optional<std::string> previous_entries_digest = std::nullopt;  // of the baseline before the last recorded scan
+    std::optional<bool> baseline_only = std::nullopt;                   // the last recorded scan was the first
+    std::optional<std::string> last_scan_error = std::nullopt;          // the last scan failed, with this error
+    std::optional<DateTime> last_failed_scan = std::nullopt;            // when that failed scan ran
 
     std::string to_json() const;
     std::string to_json_pretty() const;
     void write_json(json::JsonWriter& out) const;
+    // The debug forms show the members before `entries_digest` only.
     std::string fmt_debug() const;            // one-line debug form
     std::string fmt_debug_multiline() const;  // multi-line debug form, at the start of a line
 

@@ -265,8 +265,9 @@ TEST_F(ScanTest, ScanPathFailures) {
 }
 
 // A scan that runs out of descriptors is no evidence either way: the full
-// scan lists the folder as unknown with the error and keeps its record and
-// manifest, scan_path answers the error, and so does verify_file.
+// scan lists the folder as unknown with the error and keeps its manifest and
+// its last good scan, recording on it that this one failed (so a restart
+// knows); scan_path answers the error, and so does verify_file.
 TEST_F(ScanTest, RunningOutOfDescriptorsFailsTheFolderAndKeepsItsRecord) {
     const std::string shortage = "IO error: Too many open files (os error 24)";
     fs::path dir = make_tree("docs", {{"sub/a.txt", "a"}, {"sub/deeper/b.txt", "b"}});
@@ -292,7 +293,14 @@ TEST_F(ScanTest, RunningOutOfDescriptorsFailsTheFolderAndKeepsItsRecord) {
     EXPECT_EQ(scanned_alone, shortage);
     EXPECT_EQ(verified, shortage);
     EXPECT_EQ(state().manifests.at(id), manifest);
-    EXPECT_EQ(state().protected_paths.front(), record);
+    ProtectedPath failed = state().protected_paths.front();
+    EXPECT_EQ(failed.status, IntegrityStatus::Unknown);
+    EXPECT_EQ(failed.last_scan_error, shortage);
+    EXPECT_TRUE(failed.last_failed_scan.has_value());
+    failed.status = record.status;
+    failed.last_scan_error.reset();
+    failed.last_failed_scan.reset();
+    EXPECT_EQ(failed, record) << "the last good scan stays";
     for (const ChainEvent& event : chain_events()) EXPECT_NE(event.event_type, EventType::SecurityAlert);
 }
 

@@ -92,6 +92,33 @@ TEST_F(StatusFactsTest, ABaselineDeletedOrEditedWhileStoppedIsStatedBeforeAnySca
     EXPECT_EQ(folder_facts()["baseline"], "intact");
 }
 
+TEST_F(StatusFactsTest, ABaselineOnlyAndAFailedScanAreStatedFromTheRecord) {
+    fs::path dir = make_tree("first", {{"a.txt", "a"}});
+    std::string id = protect(dir);
+    ok("scan_path", {{"pathId", id}});
+    reload();
+    EXPECT_TRUE(folder_facts()["first_scan_only"].get<bool>());
+    EXPECT_EQ(folder_facts()["status"], "verified");
+    ok("scan_path", {{"pathId", id}});
+    reload();
+    EXPECT_FALSE(folder_facts()["first_scan_only"].get<bool>());
+
+    // A scan that failed is kept on the record until one succeeds.
+    nlohmann::json records = nlohmann::json::parse(read_text(data_dir_ / "protected_paths.json"));
+    records[0]["status"] = "unknown";
+    records[0]["last_scan_error"] = "IO error: Too many open files (os error 24)";
+    records[0]["last_failed_scan"] = "2026-02-01T08:00:00Z";
+    write_text(data_dir_ / "protected_paths.json", records.dump(2));
+    reload();
+    nlohmann::json folder = folder_facts();
+    EXPECT_EQ(folder["status"], "unknown");
+    EXPECT_EQ(folder["failed_scan"],
+              (nlohmann::json{{"error", "IO error: Too many open files (os error 24)"}, {"at", "2026-02-01T08:00:00Z"}}));
+    EXPECT_EQ(folder["baseline"], "intact");
+    ok("scan_path", {{"pathId", id}});
+    EXPECT_EQ(folder_facts()["failed_scan"], nullptr);
+}
+
 TEST_F(StatusFactsTest, AFullScanWithNothingProtectedIsStillTheLastScanAfterARestart) {
     ok("scan_integrity");
     const std::string completed_at = clock_.time.to_rfc3339();

@@ -8,6 +8,14 @@ endif()
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+# Preloaded into command_host by the baseline tests: a kill at a chosen rename
+# into the data folder, a chosen folder that can't be opened for want of descriptors.
+add_library(fault_shim MODULE ${OH_RELIABILITY_DIR}/shims/kill_at_rename.c
+  ${OH_RELIABILITY_DIR}/shims/fail_open.c)
+target_link_libraries(fault_shim PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(fault_shim PROPERTIES PREFIX "")
+
 file(GLOB reliability_tests CONFIGURE_DEPENDS ${OH_RELIABILITY_DIR}/*_test.cpp)
 foreach(test_source IN LISTS reliability_tests)
   get_filename_component(test_name ${test_source} NAME_WE)
@@ -20,6 +28,10 @@ foreach(test_source IN LISTS reliability_tests)
   endif()
   target_compile_definitions(${target} PRIVATE OH_COMMAND_HOST="$<TARGET_FILE:command_host>")
   add_dependencies(${target} command_host)
+  if(test_name MATCHES "^baseline_")
+    target_compile_definitions(${target} PRIVATE OH_FAULT_SHIM="$<TARGET_FILE:fault_shim>")
+    add_dependencies(${target} fault_shim)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300 LABELS reliability)
 endforeach()

@@ -181,6 +181,33 @@ TEST_F(Faults, FullDiskRefusesWritesAndKeepsEveryFileWhole) {
     expect_clean_start();
 }
 
+// A file-size limit set by the session, with SIGXFSZ left at its default as a
+// session leaves it: the program ignores the signal itself, so a write past
+// the limit fails as a full disk does instead of ending it mid-save.
+TEST_F(Faults, FileSizeLimitFailsWritesWithoutEndingTheProgram) {
+    const fs::path tree = make_tree("tree", 40);
+    protect_and_scan(tree);
+    write_bytes(tree / "new.txt", "grows the manifest");
+    const auto before = snapshot(sandbox_.data_dir());
+
+    HostProcess host(sandbox_, [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    auto answer = host.call("scan_integrity");
+    ASSERT_TRUE(answer.has_value()) << "no answer: the host ended at the write";
+    EXPECT_EQ((*answer)["ok"], false) << *answer;
+    EXPECT_EQ((*answer)["error"], os_error(EFBIG));
+    auto settings = host.call("get_settings");
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ((*settings)["ok"], true);
+    EXPECT_EQ(host.finish(), 0);
+
+    EXPECT_EQ(snapshot(sandbox_.data_dir()), before) << "a refused write changed or lost a data file";
+    expect_clean_start();
+}
+
 TEST_F(Faults, ReadOnlyDataFolderRefusesChangesAndKeepsEveryFile) {
     protect_and_scan(make_tree("tree", 3));
     const fs::path data = sandbox_.data_dir();

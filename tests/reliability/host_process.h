@@ -73,6 +73,7 @@ public:
     const std::map<std::string, std::string>& environment() const { return environment_; }
     // One more variable for the hosts started after this (a dialog answer, a service address).
     void set_environment(const std::string& key, const std::string& value) { environment_[key] = value; }
+    void unset_environment(const std::string& key) { environment_.erase(key); }
 
 private:
     fs::path root_;

@@ -149,6 +149,12 @@ TEST_F(KeptView, CutsAtEitherEndAreRecordedAtTheNextStartOrBeforeTheNextEvent) {
             EXPECT_EQ(alert->message, "Event chain cut: " + c.message);
             ASSERT_TRUE(alert->data);
             for (const auto& [key, value] : c.data.items()) EXPECT_EQ((*alert->data)[key], value) << key;
+            // The facts the page draws say the same.
+            const json chain_facts = value_of(host, "initialize")["facts"]["chain"];
+            EXPECT_EQ(chain_facts["start_finding"], "cut");
+            EXPECT_EQ(chain_facts["recorded_finding"]["kind"], "cut");
+            EXPECT_EQ(chain_facts["recorded_finding"]["event_id"], alert->id);
+            EXPECT_EQ(chain_facts["intact"], false);
             const json verification = value_of(host, "verify_event_chain");
             EXPECT_EQ(verification["valid"], false);
             EXPECT_EQ(verification["errors"], json::array({c.message}));
@@ -215,6 +221,7 @@ TEST_F(KeptView, AViewEditedOrDeletedBesideAChainIsRecorded) {
         EXPECT_EQ(alert->message, c.message);
         ASSERT_TRUE(alert->data);
         for (const auto& [key, value] : c.data.items()) EXPECT_EQ((*alert->data)[key], value) << key;
+        EXPECT_EQ(value_of(host, "initialize")["facts"]["chain"]["start_finding"], c.data["chain"]);
         const json verification = value_of(host, "verify_event_chain");
         EXPECT_EQ(verification["valid"], false);
         EXPECT_EQ(host.finish(), 0);

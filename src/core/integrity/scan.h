@@ -87,6 +87,9 @@ struct ScanOutcome {
     ScanResult result;
     std::vector<FileEntry> entries;  // the walk's list, in walk order, every status Unknown
     ManifestTakeover taken;          // nothing unless it came from rescan_protected_path
+    // The entries_digest of the manifest the scan compared against, when its
+    // folder was scanned before; left for the caller that checked the baseline.
+    std::optional<std::string> baseline_digest;
 };
 
 // Only `id` and `path` of the protected directory are used. `previous_manifest`

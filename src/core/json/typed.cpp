@@ -115,14 +115,25 @@ std::span<const Field> array_form_fields(std::span<const Field> fields) {
     return fields.first(count);
 }
 
+// The members every array form holds: those before the appended ones.
+size_t required_elements(std::span<const Field> fields) {
+    size_t count = fields.size();
+    while (count > 0 && fields[count - 1].appended) --count;
+    return count;
+}
+
 Status visit_array_form(JsonReader& reader, std::string_view type_text, std::span<const Field> all_fields,
                         void* record) {
     const std::span<const Field> fields = array_form_fields(all_fields);
+    const size_t required = required_elements(fields);
     bool first = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         bool has_next = false;
         if (auto status = reader.next_element(first, has_next); !status) return status;
-        if (!has_next) return fail_with(invalid_length(i, element_text(type_text, fields.size())));
+        if (!has_next) {
+            if (i >= required) return {};
+            return fail_with(invalid_length(i, element_text(type_text, required)));
+        }
         if (auto status = fields[i].read_text(reader, record); !status) return status;
     }
     return {};  // an element too many is the closing bracket's failure
@@ -269,8 +280,12 @@ Status read_record_erased(const nlohmann::json& value, std::string_view type_tex
                           void* record) {
     if (value.is_array()) {
         fields = array_form_fields(fields);
+        const size_t required = required_elements(fields);
         for (size_t i = 0; i < fields.size(); ++i) {
-            if (i >= value.size()) return fail_with(invalid_length(i, element_text(type_text, fields.size())));
+            if (i >= value.size()) {
+                if (i >= required) return {};
+                return fail_with(invalid_length(i, element_text(type_text, required)));
+            }
             if (auto status = fields[i].read_value(value[i], record); !status) return status;
         }
         if (value.size() > fields.size()) return fail_with(invalid_length(value.size(), "fewer elements in array"));

@@ -34,7 +34,7 @@
 //   Bool, U32 ("u32"), U64 ("u64", also the machine word), String, Time (a
 //   DateTime as an RFC 3339 string), Free (any value as nlohmann::json),
 //   List<T> (StringList = List<String>), Optional<T> (absent or null gives
-//   std::nullopt), Enum<E, Variants> (Variants: every E in declaration order; the
+//   std::nullopt), Appended<T> and Extension<T> (members added later, below), Enum<E, Variants> (Variants: every E in declaration order; the
 //   JSON name of each is json_name(E), found by argument-dependent lookup).
 // A member type is a struct with `using Value`, `static constexpr bool optional`,
 // `read(JsonReader&, Value&)`, `read(const nlohmann::json&, Value&)` and
@@ -202,6 +202,16 @@ struct Extension : Optional<Inner> {
     static bool present(const typename Optional<Inner>::Value& value) { return value.has_value(); }
 };
 
+// A member added to a record after its files were first written, where the
+// record's text always names it: written as null when absent, read under its
+// key in the object form (absent gives std::nullopt), and in the array form an
+// element that may be left off the end, so an array written before it existed
+// still reads. Such members come after the others and before any extension.
+template <class Inner>
+struct Appended : Optional<Inner> {
+    static constexpr bool appended = true;
+};
+
 // An enumeration read as its JSON name, or as {"<name>": null}. Gives the index
 // of the name in `names`.
 Status read_enum(JsonReader& reader, std::span<const std::string_view> names, size_t& index);
@@ -243,6 +253,7 @@ struct Field {
     Status (*read_value)(const nlohmann::json&, void* record);
     void (*write)(JsonWriter&, const void* record);
     bool (*present)(const void* record) = nullptr;  // set for extension members only
+    bool appended = false;                          // an element the array form may leave off
 };
 
 namespace detail {
@@ -272,6 +283,8 @@ struct FieldThunks {
 };
 template <class Codec>
 concept ExtensionCodec = Codec::extension;
+template <class Codec>
+concept AppendedCodec = Codec::appended;
 }  // namespace detail
 
 template <auto Member, class Codec>
@@ -279,6 +292,8 @@ constexpr Field field(std::string_view key) {
     using Thunks = detail::FieldThunks<Member, Codec>;
     if constexpr (detail::ExtensionCodec<Codec>)
         return Field{key, true, &Thunks::read_text, &Thunks::read_value, &Thunks::write, &Thunks::present};
+    else if constexpr (detail::AppendedCodec<Codec>)
+        return Field{key, true, &Thunks::read_text, &Thunks::read_value, &Thunks::write, nullptr, true};
     else
         return Field{key, Codec::optional, &Thunks::read_text, &Thunks::read_value, &Thunks::write};
 }

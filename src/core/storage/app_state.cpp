@@ -237,6 +237,7 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
         if (!paths) return fail(std::move(paths.error()));
         if (Result<void> safe = require_safe_ids(*paths); !safe) return fail(std::move(safe.error()));
         state.protected_paths = std::move(*paths);
+        state.written_paths_ = state.protected_paths;
     }
     if (const auto file = data_dir / kSettingsFile; metadata_readable(file)) {
         Result<std::string> text = read_text_file(file);
@@ -252,6 +253,11 @@ Result<AppState> AppState::load_from(const std::filesystem::path& data_dir) {
         }
         for (const std::string& id : matching_files) state.manifest_saved(id, state.manifests.at(id));
     }
+    for (const ProtectedPath& path : state.protected_paths) {
+        auto manifest = state.manifests.find(path.id);
+        state.baseline_states.insert_or_assign(
+            path.id, check_baseline(path, manifest == state.manifests.end() ? nullptr : &manifest->second));
+    }
     const auto key_file = data_dir / kSigningKeyFile;
     Result<std::shared_ptr<const SigningKey>> key =
         metadata_readable(key_file) ? read_signing_key(key_file) : make_signing_key(key_file);
@@ -265,19 +271,25 @@ void AppState::store_manifest(const std::string& id, std::vector<FileEntry> entr
     manifest_changed(id);
 }
 
-Result<void> AppState::save() {
-    if (auto written =
-            store_file(data_dir / kProtectedPathsFile, ProtectedPath::list_to_json_pretty(protected_paths));
-        !written) {
-        return written;
-    }
-    if (auto written = store_file(data_dir / kSettingsFile, settings.to_json_pretty()); !written) return written;
-    const auto folder = data_dir / kManifestsFolder;
-    if (Result<void> created = create_private_folder(folder); !created) return created;
+bool AppState::written_accepts_manifest_of(const std::string& id) const {
+    const auto with_id = [&id](const ProtectedPath& path) { return path.id == id; };
+    auto written = std::find_if(written_paths_.begin(), written_paths_.end(), with_id);
+    auto current = std::find_if(protected_paths.begin(), protected_paths.end(), with_id);
+    // A manifest no record on disk names, or that no record will name, can't
+    // be taken for an altered baseline.
+    if (written == written_paths_.end() || current == protected_paths.end()) return true;
+    return accepts_manifest_described_by(*written, *current);
+}
 
+Result<void> AppState::save() {
+    const auto folder = data_dir / kManifestsFolder;
     // An unsafe id is refused, but only after every other manifest is written,
     // so one bad id does not keep the others from being saved.
     const std::string* unsafe_id = nullptr;
+    // Each changed manifest goes before or after the records, whichever keeps
+    // its folder's pair acceptable when the save is cut between the two.
+    std::vector<const std::string*> before_records;
+    std::vector<const std::string*> after_records;
     for (const auto& [id, entries] : manifests) {
         if (!is_safe_manifest_id(id)) {
             if (unsafe_id == nullptr) unsafe_id = &id;
@@ -286,12 +298,32 @@ Result<void> AppState::save() {
         if (auto saved = saved_manifests_.find(id);
             saved != saved_manifests_.end() && saved->second.matches(entries))
             continue;
-        auto written = write_file_atomic_streamed(
-            folder / manifest_file_name(id),
-            [&entries](const ContentSink& sink) { return FileEntry::write_list_pretty(entries, sink); });
-        if (!written) return written;
-        manifest_saved(id, entries);
+        (written_accepts_manifest_of(id) ? before_records : after_records).push_back(&id);
     }
+    const auto write_manifests = [&](const std::vector<const std::string*>& ids) -> Result<void> {
+        if (ids.empty()) return {};
+        if (Result<void> created = create_private_folder(folder); !created) return created;
+        for (const std::string* id : ids) {
+            const std::vector<FileEntry>& entries = manifests.at(*id);
+            auto written = write_file_atomic_streamed(
+                folder / manifest_file_name(*id),
+                [&entries](const ContentSink& sink) { return FileEntry::write_list_pretty(entries, sink); });
+            if (!written) return written;
+            manifest_saved(*id, entries);
+        }
+        return {};
+    };
+
+    if (Result<void> written = write_manifests(before_records); !written) return written;
+    if (auto written =
+            store_file(data_dir / kProtectedPathsFile, ProtectedPath::list_to_json_pretty(protected_paths));
+        !written) {
+        return written;
+    }
+    written_paths_ = protected_paths;
+    if (auto written = store_file(data_dir / kSettingsFile, settings.to_json_pretty()); !written) return written;
+    if (Result<void> created = create_private_folder(folder); !created) return created;
+    if (Result<void> written = write_manifests(after_records); !written) return written;
     if (unsafe_id != nullptr) {
         return fail(
             AppError::storage("Refusing to name a manifest file after the id " + debug_quoted(*unsafe_id)));
@@ -317,6 +349,7 @@ Result<ProtectedPath> AppState::add_protected_path(const std::string& path, Cloc
     entry.status = IntegrityStatus::Unknown;
     entry.merkle_root = std::nullopt;
     protected_paths.push_back(entry);
+    baseline_states.insert_or_assign(entry.id, BaselineState::Intact);
 
     if (Result<void> saved = save(); !saved) return fail(std::move(saved.error()));
     return entry;
@@ -328,19 +361,36 @@ Result<void> AppState::remove_protected_path(const std::string& id) {
     // The manifest file stays on disk; only the in-memory list goes.
     manifests.erase(id);
     manifest_changed(id);
+    baseline_states.erase(id);
     return save();
 }
 
-Result<void> AppState::record_scan_result(const std::string& id, uint64_t file_count,
-                                          std::optional<std::string> merkle_root, IntegrityStatus status,
-                                          Clock& clock) {
+Result<void> AppState::record_scan_result(const std::string& id, const RecordedScan& scan, Clock& clock) {
     auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
                               [&](const ProtectedPath& p) { return p.id == id; });
     if (found == protected_paths.end()) return {};
+    const bool first = !found->last_scan.has_value();
     found->last_scan = clock.now();
-    found->file_count = file_count;
-    found->merkle_root = std::move(merkle_root);
-    found->status = status;
+    found->file_count = scan.file_count;
+    found->merkle_root = scan.merkle_root;
+    found->status = scan.status;
+    found->entries_digest = scan.entries_digest;
+    // A first scan replaces no baseline: whatever manifest lay beside a record
+    // never scanned was never vouched for.
+    found->previous_entries_digest = first ? std::nullopt : scan.previous_entries_digest;
+    found->baseline_only = first;
+    found->last_scan_error.reset();
+    found->last_failed_scan.reset();
+    return save();
+}
+
+Result<void> AppState::record_failed_scan(const std::string& id, std::string error, Clock& clock) {
+    auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
+                              [&](const ProtectedPath& p) { return p.id == id; });
+    if (found == protected_paths.end()) return {};
+    found->status = IntegrityStatus::Unknown;
+    found->last_scan_error = std::move(error);
+    found->last_failed_scan = clock.now();
     return save();
 }
 

@@ -10,6 +10,14 @@
 // atomically. The changing operations save after every change and keep the
 // change in memory when the save fails. All of it runs under the command
 // layer's state lock.
+//
+// A folder's record and its manifest are two files, so a crash can leave one
+// written and not the other. save() orders them so that the pair on disk is
+// accepted by check_baseline (core/integrity/baseline_check.h) at every
+// instant: a manifest that the record on disk already accepts is written
+// before the records (a first scan's, whose record has no last scan yet), any
+// other after them (a later scan's, whose new record accepts the manifest it
+// replaces as its previous_entries_digest).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/integrity/baseline_check.h"
 #include "core/records.h"
 #include "core/text/datetime.h"
 
@@ -29,6 +38,17 @@ namespace oh {
 class Clock;
 class DataFolderLock;
 class SigningKey;
+
+// What a recorded scan leaves on its folder's record: the count, root and
+// entries_digest of the list stored as its manifest, and the entries_digest of
+// the manifest that list replaces (kept only when the folder was scanned before).
+struct RecordedScan {
+    uint64_t file_count = 0;
+    std::optional<std::string> merkle_root;
+    std::optional<std::string> entries_digest;
+    std::optional<std::string> previous_entries_digest;
+    IntegrityStatus status = IntegrityStatus::Unknown;
+};
 
 struct AppState {
     std::vector<ProtectedPath> protected_paths;  // in the order they were added
@@ -42,6 +62,9 @@ struct AppState {
     // through store_manifest, or call manifest_changed after editing one in
     // place, so that the next save writes it.
     std::unordered_map<std::string, std::vector<FileEntry>> manifests;
+    // Protected directory id -> its baseline as check_baseline found it at
+    // load, and as each recorded scan of it in this run left it. Not saved.
+    std::unordered_map<std::string, BaselineState> baseline_states;
     // Absent when signing_key.bin holds a secret of the wrong length; events are
     // then stored unsigned. Shared by copies of the state; never replaced.
     std::shared_ptr<const SigningKey> signing_key;
@@ -78,10 +101,17 @@ struct AppState {
     Result<void> remove_protected_path(const std::string& id);
 
     // Records a scan on the first directory with this id and saves; an unknown
-    // id changes nothing and succeeds. `last_scan` is read from the clock.
-    Result<void> record_scan_result(const std::string& id, uint64_t file_count,
-                                    std::optional<std::string> merkle_root, IntegrityStatus status,
-                                    Clock& clock);
+    // id changes nothing and succeeds. `last_scan` is read from the clock;
+    // `baseline_only` says whether the directory had no last scan before; a
+    // failed scan recorded before is cleared.
+    Result<void> record_scan_result(const std::string& id, const RecordedScan& scan, Clock& clock);
+
+    // Records that a scan of the first directory with this id failed with
+    // `error` and saves: its status becomes unknown and `last_scan_error` and
+    // `last_failed_scan` (from the clock) are set; its last good scan (last
+    // scan, count, root, digests) and its manifest stay. An unknown id changes
+    // nothing and succeeds.
+    Result<void> record_failed_scan(const std::string& id, std::string error, Clock& clock);
 
 private:
     // A manifest list as it was when its file last matched it. A list that was
@@ -97,6 +127,10 @@ private:
         saved_manifests_.insert_or_assign(id, SavedManifest{entries.data(), entries.size()});
     }
     std::unordered_map<std::string, SavedManifest> saved_manifests_;
+    // The records as protected_paths.json was last read or written; save()
+    // orders a folder's two files by what this one accepts.
+    std::vector<ProtectedPath> written_paths_;
+    bool written_accepts_manifest_of(const std::string& id) const;
 };
 
 }  // namespace oh

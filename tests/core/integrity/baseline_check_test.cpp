@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/crypto/digest.h"
+#include "core/integrity/entries_digest.h"
 #include "core/integrity/merkle.h"
 
 namespace oh {
@@ -88,6 +89,68 @@ TEST(BaselineCheck, AScannedFolderNeedsTheManifestItsRecordDescribes) {
     }
     EXPECT_EQ(json_name(BaselineState::Missing), "missing");
     EXPECT_EQ(json_name(BaselineState::Altered), "altered");
+}
+
+// A record with the digest of its manifest's names and hashes: an exchange of
+// two entries' names keeps the count and the root but not the digest, and the
+// manifest of the scan before the last is accepted too (a save cut between
+// the record and the manifest leaves it).
+TEST(BaselineCheck, ARecordWithADigestCoversNamesAndAcceptsThePreviousManifest) {
+    const std::vector<FileEntry> stored = manifest_of({"alpha", "beta", "gamma"});
+    const std::vector<FileEntry> before = manifest_of({"alpha", "beta"});
+    std::vector<FileEntry> exchanged = stored;
+    std::swap(exchanged[0].path, exchanged[2].path);
+    std::swap(exchanged[0].relative_path, exchanged[2].relative_path);
+    ASSERT_EQ(merkle_root_of_entries(exchanged), merkle_root_of_entries(stored));
+
+    ProtectedPath record = scanned_record(stored);
+    EXPECT_EQ(check_baseline(record, &exchanged), BaselineState::Intact) << "a record from before the digest";
+
+    record.entries_digest = entries_digest(stored);
+    record.previous_entries_digest = entries_digest(before);
+    struct Case {
+        std::string name;
+        const std::vector<FileEntry>* manifest;
+        BaselineState expected;
+    };
+    const std::vector<FileEntry> emptied;
+    const Case cases[] = {
+        {"as stored", &stored, BaselineState::Intact},
+        {"the previous scan's", &before, BaselineState::Intact},
+        {"names exchanged", &exchanged, BaselineState::Altered},
+        {"emptied", &emptied, BaselineState::Altered},
+        {"gone", nullptr, BaselineState::Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> digest;
+        EXPECT_EQ(check_baseline(record, c.manifest, &digest), c.expected);
+        EXPECT_EQ(digest, c.manifest ? std::optional(entries_digest(*c.manifest)) : std::nullopt);
+    }
+    // Only the digest decides: a count or root that no longer fits does not.
+    ProtectedPath after_cut = record;
+    after_cut.file_count = 99;
+    EXPECT_EQ(check_baseline(after_cut, &before), BaselineState::Intact);
+}
+
+TEST(BaselineCheck, AcceptingAManifestByTheRecordSavedWithIt) {
+    const std::vector<FileEntry> old_list = manifest_of({"alpha"});
+    const std::vector<FileEntry> new_list = manifest_of({"alpha", "beta"});
+    ProtectedPath never = scanned_record(old_list);
+    never.last_scan.reset();
+    ProtectedPath old_record = scanned_record(old_list);
+    old_record.entries_digest = entries_digest(old_list);
+    ProtectedPath new_record = scanned_record(new_list);
+    new_record.entries_digest = entries_digest(new_list);
+    new_record.previous_entries_digest = old_record.entries_digest;
+    const ProtectedPath before_digests = scanned_record(old_list);
+
+    EXPECT_TRUE(accepts_manifest_described_by(never, new_record));
+    EXPECT_TRUE(accepts_manifest_described_by(old_record, old_record));
+    EXPECT_FALSE(accepts_manifest_described_by(old_record, new_record)) << "a later scan's record goes first";
+    EXPECT_TRUE(accepts_manifest_described_by(new_record, old_record)) << "and accepts the manifest it replaces";
+    EXPECT_TRUE(accepts_manifest_described_by(before_digests, old_record));
+    EXPECT_FALSE(accepts_manifest_described_by(before_digests, new_record));
 }
 
 }  // namespace

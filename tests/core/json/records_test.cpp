@@ -201,7 +201,12 @@ const char* const kSamplePathPretty =
     "    \"last_scan\": \"2026-01-15T08:00:00Z\",\n"
     "    \"file_count\": 3,\n"
     "    \"status\": \"verified\",\n"
-    "    \"merkle_root\": \"ab12\"\n"
+    "    \"merkle_root\": \"ab12\",\n"
+    "    \"entries_digest\": null,\n"
+    "    \"previous_entries_digest\": null,\n"
+    "    \"baseline_only\": null,\n"
+    "    \"last_scan_error\": null,\n"
+    "    \"last_failed_scan\": null\n"
     "  }";
 
 TEST(ProtectedPath, PrettyListsOfOneAndTwo) {
@@ -212,7 +217,7 @@ TEST(ProtectedPath, PrettyListsOfOneAndTwo) {
 
     std::string one = ProtectedPath::list_to_json_pretty({sample_path()});
     EXPECT_EQ(one, std::string("[\n") + kSamplePathPretty + "\n]");
-    EXPECT_EQ(line_count(one), 11u);
+    EXPECT_EQ(line_count(one), 16u);
 
     std::string two = ProtectedPath::list_to_json_pretty({sample_path(), second});
     EXPECT_EQ(two, std::string("[\n") + kSamplePathPretty + ",\n" +
@@ -223,10 +228,15 @@ TEST(ProtectedPath, PrettyListsOfOneAndTwo) {
                        "    \"last_scan\": null,\n"
                        "    \"file_count\": 0,\n"
                        "    \"status\": \"unknown\",\n"
-                       "    \"merkle_root\": null\n"
+                       "    \"merkle_root\": null,\n"
+                       "    \"entries_digest\": null,\n"
+                       "    \"previous_entries_digest\": null,\n"
+                       "    \"baseline_only\": null,\n"
+                       "    \"last_scan_error\": null,\n"
+                       "    \"last_failed_scan\": null\n"
                        "  }\n"
                        "]");
-    EXPECT_EQ(line_count(two), 20u);
+    EXPECT_EQ(line_count(two), 30u);
 
     auto back = ProtectedPath::list_from_json(two);
     ASSERT_TRUE(back) << back.error().display();
@@ -242,7 +252,9 @@ TEST(ProtectedPath, EmptyListAndCompactForms) {
     EXPECT_EQ(sample_path().to_json(),
               R"({"id":"3f1c2b9a-0d4e-4c8a-9b7e-5a6d7c8e9f01","path":"/home/u/Data",)"
               R"("added_at":"2026-01-14T10:23:45.123456700Z","last_scan":"2026-01-15T08:00:00Z",)"
-              R"("file_count":3,"status":"verified","merkle_root":"ab12"})");
+              R"("file_count":3,"status":"verified","merkle_root":"ab12",)"
+              R"("entries_digest":null,"previous_entries_digest":null,"baseline_only":null,)"
+              R"("last_scan_error":null,"last_failed_scan":null})");
     EXPECT_EQ(sample_path().to_json_pretty(),
               "{\n"
               "  \"id\": \"3f1c2b9a-0d4e-4c8a-9b7e-5a6d7c8e9f01\",\n"
@@ -251,9 +263,62 @@ TEST(ProtectedPath, EmptyListAndCompactForms) {
               "  \"last_scan\": \"2026-01-15T08:00:00Z\",\n"
               "  \"file_count\": 3,\n"
               "  \"status\": \"verified\",\n"
-              "  \"merkle_root\": \"ab12\"\n"
+              "  \"merkle_root\": \"ab12\",\n"
+              "  \"entries_digest\": null,\n"
+              "  \"previous_entries_digest\": null,\n"
+              "  \"baseline_only\": null,\n"
+              "  \"last_scan_error\": null,\n"
+              "  \"last_failed_scan\": null\n"
               "}");
 }
+
+// The members added after the first files were written: an object or an
+// array written before them reads with all five absent, an array may hold any
+// leading part of them, and all five round-trip.
+TEST(ProtectedPath, MembersAddedLaterReadFromOldTextsAndRoundTrip) {
+    ProtectedPath full = sample_path();
+    full.entries_digest = std::string(64, 'd');
+    full.previous_entries_digest = std::string(64, 'p');
+    full.baseline_only = false;
+    full.last_scan_error = "IO error: Too many open files (os error 24)";
+    full.last_failed_scan = DateTime::from_civil(2026, 1, 16, 9, 30, 0);
+    auto back = ProtectedPath::list_from_json(ProtectedPath::list_to_json_pretty({full}));
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(*back, std::vector<ProtectedPath>{full});
+    EXPECT_EQ(full.fmt_debug(), sample_path().fmt_debug()) << "the debug form is the one it was";
+
+    const std::string old_object =
+        R"([{"id":"i","path":"p","added_at":"2026-01-14T10:00:00Z","last_scan":null,"file_count":0,)"
+        R"("status":"unknown","merkle_root":null}])";
+    const std::string old_array = R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown",null]])";
+    const std::string partial_array = R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown",null,"dd",null,true]])";
+    const std::string whole_array =
+        R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown",null,"dd","pp",true,"e","2026-01-16T09:30:00Z"]])";
+    for (const std::string& text : {old_object, old_array}) {
+        auto read = ProtectedPath::list_from_json(text);
+        ASSERT_TRUE(read) << text << ": " << read.error().display();
+        EXPECT_FALSE(read->front().entries_digest || read->front().previous_entries_digest ||
+                     read->front().baseline_only || read->front().last_scan_error ||
+                     read->front().last_failed_scan)
+            << text;
+    }
+    auto partial = ProtectedPath::list_from_json(partial_array);
+    ASSERT_TRUE(partial) << partial.error().display();
+    EXPECT_EQ(partial->front().entries_digest, "dd");
+    EXPECT_EQ(partial->front().previous_entries_digest, std::nullopt);
+    EXPECT_EQ(partial->front().baseline_only, true);
+    EXPECT_EQ(partial->front().last_failed_scan, std::nullopt);
+    auto whole = ProtectedPath::list_from_json(whole_array);
+    ASSERT_TRUE(whole) << whole.error().display();
+    EXPECT_EQ(whole->front().last_scan_error, "e");
+    EXPECT_EQ(whole->front().last_failed_scan, DateTime::from_civil(2026, 1, 16, 9, 30, 0));
+    auto too_long = ProtectedPath::list_from_json(
+        R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown",null,null,null,null,null,null,null]])");
+    EXPECT_FALSE(too_long);
+}
+
+const std::string kAbsentAdded =
+    R"(,"entries_digest":null,"previous_entries_digest":null,"baseline_only":null,"last_scan_error":null,"last_failed_scan":null})";
 
 TEST(ProtectedPath, ReadingRules) {
     struct Case {
@@ -267,9 +332,9 @@ TEST(ProtectedPath, ReadingRules) {
          "unknown variant `new_status`, expected one of `verified`, `compromised`, `unknown`, `scanning` at line 1 "
          "column 97"},
         {"[{" + head + R"(,"file_count":1,"status":"compromised"}])",
-         written_head + R"("last_scan":null,"file_count":1,"status":"compromised","merkle_root":null})"},
+         written_head + R"("last_scan":null,"file_count":1,"status":"compromised","merkle_root":null)" + kAbsentAdded},
         {"[{" + head + R"(,"last_scan":null,"file_count":1,"status":{"compromised":null},"merkle_root":null}])",
-         written_head + R"("last_scan":null,"file_count":1,"status":"compromised","merkle_root":null})"},
+         written_head + R"("last_scan":null,"file_count":1,"status":"compromised","merkle_root":null)" + kAbsentAdded},
         {"[{" + head + R"(,"file_count":1,"status":"Verified"}])",
          "unknown variant `Verified`, expected one of `verified`, `compromised`, `unknown`, `scanning` at line 1 "
          "column 95"},
@@ -278,7 +343,7 @@ TEST(ProtectedPath, ReadingRules) {
         {R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown"]])",
          "invalid length 6, expected struct ProtectedPath with 7 elements at line 1 column 50"},
         {R"([["i","p","2026-01-14T10:00:00Z",null,0,"unknown",null]])",
-         R"({"id":"i","path":"p","added_at":"2026-01-14T10:00:00Z","last_scan":null,"file_count":0,"status":"unknown","merkle_root":null})"},
+         R"({"id":"i","path":"p","added_at":"2026-01-14T10:00:00Z","last_scan":null,"file_count":0,"status":"unknown","merkle_root":null)" + kAbsentAdded},
         {R"([{"id":"i","path":"p","added_at":"2026-01-14"}])", "premature end of input at line 1 column 45"},
         {R"([{"id":"i","path":"p","added_at":null}])",
          "invalid type: null, expected an RFC 3339 formatted date and time string at line 1 column 37"},

@@ -213,5 +213,58 @@ TEST(TypedReading, ValueObjectsReportTheFirstBadKeyInByteOrder) {
     EXPECT_EQ(from_value.error().display(), "invalid type: integer `1`, expected a boolean");
 }
 
+// Members appended after texts were written: always written (null when
+// absent), and in the array form elements that may be left off the end, from
+// text and from a parsed value alike; the first members still may not.
+struct Grown {
+    std::string name;
+    std::optional<std::string> added;
+    std::optional<bool> later;
+
+    friend bool operator==(const Grown&, const Grown&) = default;
+};
+constexpr Field grown_fields[] = {
+    field<&Grown::name, String>("name"),
+    field<&Grown::added, Appended<String>>("added"),
+    field<&Grown::later, Appended<Bool>>("later"),
+};
+constexpr Record<Grown> grown_record{"struct Grown", grown_fields};
+
+TEST(Typed, AppendedMembersAreWrittenAsNullAndMayBeLeftOffAnArray) {
+    EXPECT_EQ(record_to_text(grown_record, Grown{"n", std::nullopt, std::nullopt}, Style::Compact),
+              R"({"name":"n","added":null,"later":null})");
+    struct Read {
+        std::string text;
+        Grown expected;
+    };
+    const Read reads[] = {
+        {R"({"name":"n"})", {"n", std::nullopt, std::nullopt}},
+        {R"(["n"])", {"n", std::nullopt, std::nullopt}},
+        {R"(["n","a"])", {"n", "a", std::nullopt}},
+        {R"(["n",null,true])", {"n", std::nullopt, true}},
+        {R"({"later":false,"name":"n","added":"a"})", {"n", "a", false}},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.text);
+        auto from_text = record_from_text(r.text, grown_record);
+        ASSERT_TRUE(from_text) << from_text.error().display();
+        EXPECT_EQ(*from_text, r.expected);
+        auto value = parse_json(r.text);
+        ASSERT_TRUE(value);
+        auto from_value = record_from_value(*value, grown_record);
+        ASSERT_TRUE(from_value) << from_value.error().display();
+        EXPECT_EQ(*from_value, r.expected);
+    }
+    auto empty = record_from_text("[]", grown_record);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().display(), "invalid length 0, expected struct Grown with 1 elements" + at(2));
+    auto value = parse_json("[]");
+    auto empty_value = record_from_value(*value, grown_record);
+    ASSERT_FALSE(empty_value);
+    EXPECT_EQ(empty_value.error().display(), "invalid length 0, expected struct Grown with 1 elements");
+    EXPECT_FALSE(record_from_text(R"(["n",null,true,1])", grown_record));
+    EXPECT_FALSE(record_from_value(*parse_json(R"(["n",null,true,1])"), grown_record));
+}
+
 }  // namespace
 }  // namespace oh::json

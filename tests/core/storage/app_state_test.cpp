@@ -14,6 +14,7 @@
 
 #include "core/crypto/signing_key.h"
 #include "core/fixed_clock.h"
+#include "core/integrity/entries_digest.h"
 #include "core/protect/data_protection.h"
 #include "core/storage/data_folder_lock.h"
 #include "core/storage/user_environment.h"
@@ -241,7 +242,7 @@ TEST_F(AppStateTest, RemovedDirectorysManifestComesBackAtTheNextLoad) {
     AppState state = load_ok();
     ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt")};
-    ASSERT_TRUE(state.record_scan_result(added.id, 1, "root", IntegrityStatus::Verified, clock_).has_value());
+    ASSERT_TRUE(state.record_scan_result(added.id, RecordedScan{1, "root", std::nullopt, std::nullopt, IntegrityStatus::Verified}, clock_).has_value());
 
     ASSERT_TRUE(state.remove_protected_path(added.id).has_value());
     EXPECT_TRUE(state.protected_paths.empty());
@@ -257,14 +258,14 @@ TEST_F(AppStateTest, RemovedDirectorysManifestComesBackAtTheNextLoad) {
 TEST_F(AppStateTest, RecordScanResultUpdatesTheFirstMatchAndSaves) {
     AppState state = load_ok();
     // Recording for an id that is not protected writes nothing at all.
-    ASSERT_TRUE(state.record_scan_result("nobody", 3, "r", IntegrityStatus::Compromised, clock_).has_value());
+    ASSERT_TRUE(state.record_scan_result("nobody", RecordedScan{3, "r", std::nullopt, std::nullopt, IntegrityStatus::Compromised}, clock_).has_value());
     EXPECT_EQ(listing(data_dir()), (std::set<std::string>{"signing_key.bin"}));
 
     ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("a.txt"), file_entry("b.txt")};
     clock_.time = DateTime{1800000000, 7};
     ASSERT_TRUE(
-        state.record_scan_result(added.id, 2, "abc", IntegrityStatus::Compromised, clock_).has_value());
+        state.record_scan_result(added.id, RecordedScan{2, "abc", std::nullopt, std::nullopt, IntegrityStatus::Compromised}, clock_).has_value());
     const ProtectedPath& recorded = state.protected_paths.front();
     EXPECT_EQ(recorded.file_count, 2u);
     EXPECT_EQ(recorded.merkle_root, "abc");
@@ -273,7 +274,7 @@ TEST_F(AppStateTest, RecordScanResultUpdatesTheFirstMatchAndSaves) {
     EXPECT_EQ(recorded.last_scan, clock_.time);
 
     ASSERT_TRUE(
-        state.record_scan_result(added.id, 0, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
+        state.record_scan_result(added.id, RecordedScan{0, std::nullopt, std::nullopt, std::nullopt, IntegrityStatus::Verified}, clock_).has_value());
     AppState reloaded = load_ok();
     EXPECT_EQ(reloaded.protected_paths, state.protected_paths);
     EXPECT_FALSE(reloaded.protected_paths.front().merkle_root.has_value());
@@ -302,6 +303,9 @@ struct Interruption {
     std::string name;
     rlim_t size_limit;
     bool paths_replaced;  // whether protected_paths.json and settings.json got through
+    // A folder scanned before has its new record written before its manifest;
+    // a first scan writes the manifest first.
+    bool scanned_before = true;
 };
 
 void PrintTo(const Interruption& c, std::ostream* os) {
@@ -315,6 +319,10 @@ TEST_P(AppStateInterruptedSave, LeavesEveryPreviousFileIntactAndParseable) {
     AppState state = load_ok();
     ProtectedPath added = *state.add_protected_path(protected_tree.root(), clock_);
     state.manifests[added.id] = {file_entry("old.txt")};
+    if (c.scanned_before) {
+        state.protected_paths.front().last_scan = clock_.now();
+        state.protected_paths.front().entries_digest = entries_digest(state.manifests[added.id]);
+    }
     ASSERT_TRUE(state.save().has_value());
     const std::string old_paths = read(data_dir() / "protected_paths.json");
     const std::string old_settings = read(data_dir() / "settings.json");
@@ -324,6 +332,11 @@ TEST_P(AppStateInterruptedSave, LeavesEveryPreviousFileIntactAndParseable) {
     state.settings.max_event_history = 7;
     state.manifests[added.id].clear();
     for (int i = 0; i < 5000; ++i) state.manifests[added.id].push_back(file_entry("new" + std::to_string(i)));
+    if (c.scanned_before) {
+        ProtectedPath& record = state.protected_paths.front();
+        record.previous_entries_digest = record.entries_digest;
+        record.entries_digest = entries_digest(state.manifests[added.id]);
+    }
 
     rlimit saved_limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
@@ -354,7 +367,8 @@ TEST_P(AppStateInterruptedSave, LeavesEveryPreviousFileIntactAndParseable) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, AppStateInterruptedSave,
                          ::testing::Values(Interruption{"first_write", 16, false},
-                                           Interruption{"manifest_write", 64 * 1024, true}),
+                                           Interruption{"manifest_write", 64 * 1024, true},
+                                           Interruption{"first_scan_manifest_write", 64 * 1024, false, false}),
                          [](const ::testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
 struct FileIdentity {
@@ -404,7 +418,7 @@ TEST_F(AppStateTest, ChangesThatLeaveAManifestAloneDoNotRewriteItsFile) {
     // A scan of one directory writes its own manifest only.
     state.store_manifest(first.id, {file_entry("a.txt"), file_entry("c.txt")});
     ASSERT_TRUE(
-        state.record_scan_result(first.id, 2, std::nullopt, IntegrityStatus::Verified, clock_).has_value());
+        state.record_scan_result(first.id, RecordedScan{2, std::nullopt, std::nullopt, std::nullopt, IntegrityStatus::Verified}, clock_).has_value());
     EXPECT_NE(identity_of(first_file).inode, first_before.inode);
     EXPECT_EQ(read(first_file), FileEntry::list_to_json_pretty({file_entry("a.txt"), file_entry("c.txt")}));
     EXPECT_EQ(identity_of(second_file), second_before);

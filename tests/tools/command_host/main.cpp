@@ -21,6 +21,7 @@
 #include "commands/startup_state.h"
 #include "commands/wipe.h"
 #include "common/call_envelope.h"
+#include "core/io/file_size_signal.h"
 #include "core/io/open_file_limit.h"
 #include "core/json/writer.h"
 #include "env_dialogs.h"
@@ -90,6 +91,7 @@ void handle_line(std::string& line, Dispatcher& dispatcher, ReplyWriter& writer)
 int main() {
     // As the program does first of all (src/app/main.cpp).
     raise_open_file_limit();
+    ignore_file_size_signal();
     SystemClock clock;
     // The same start as the program's, data directory lock included, so that a
     // host started beside the program (or another host) is refused.
