@@ -163,8 +163,10 @@ function cutHead(s, count) {
 
 test('a baseline only: "Baseline recorded" right after it and after a restart, never verified or secure', async () => {
   const s = await scene();
-  await s.call('scan_integrity');
+  // Through the page's own button, so that the page reads the facts after it.
   await s.show('/');
+  await s.driver.click('main button[data-action="scan"]');
+  await answerFinished(s.driver, 'dashboard:scan');
   await waitFor('the baseline in the sidebar', async () => /Baseline recorded/.test(await s.sidebarText()));
   await s.noViewClaims(ALL_CLEAR);
   await s.restart();
@@ -268,21 +270,33 @@ test('a failed scan after a restart: the folder says its scan failed, with its e
   const s = await scene();
   await s.call('scan_integrity');
   await s.call('scan_integrity');
-  const failedAt = new Date().toISOString();
-  // What a scan that ran out of file handles leaves in the record: no outcome,
-  // its error and time, the last good scan's figures kept.
-  await s.restart(() => {
-    s.write('protected_paths.json', s.read('protected_paths.json').map((r) => ({
-      ...r, status: 'unknown', last_scan_error: 'IO error: Too many open files (os error 24)', last_failed_scan: failedAt,
-    })));
-  });
+  const shortage = 'IO error: Too many open files (os error 24)';
+  const shim = process.env.OSTRIVAN_FAULT_SHIM;
+  if (shim) {
+    // A run where the folder can't be opened for want of descriptors: its scan fails.
+    await s.restart(() => Object.assign(s.env, { LD_PRELOAD: shim, OH_FAIL_OPEN_PATH: s.folders.ledger }));
+    const [result] = await s.call('scan_integrity');
+    assert.equal(result.status, 'unknown', JSON.stringify(result));
+    await s.restart(() => { delete s.env.LD_PRELOAD; delete s.env.OH_FAIL_OPEN_PATH; });
+  } else {
+    // Without the shim, what such a scan leaves in the record: no outcome,
+    // its error and time, the last good scan's figures kept.
+    const failedAt = new Date().toISOString();
+    await s.restart(() => s.write('protected_paths.json', s.read('protected_paths.json').map((r) => ({
+      ...r, status: 'unknown', last_scan_error: shortage, last_failed_scan: failedAt,
+    }))));
+  }
+  const record = s.record('ledger');
+  assert.equal(record.last_scan_error, shortage);
   assert.match(await s.sidebarText(), /Last scan failed/);
   await s.show('/files');
   const card = await s.mainText();
   assert.match(card, /Scan failed/);
-  assert.match(card, /got no outcome: IO error: Too many open files \(os error 24\)/);
+  assert.ok(card.includes(`got no outcome: ${shortage}`), card);
   await s.show('/integrity');
-  assert.match(await s.mainText(), /Last Scan Failed/);
+  const banner = await s.driver.run("return document.querySelector('[data-banner]').innerText;");
+  assert.match(banner, /Last Scan Failed/);
+  assert.ok(banner.includes(`Scan of ${s.folders.ledger} failed`) && banner.includes(shortage), banner);
   await s.noViewClaims(ALL_CLEAR);
   await s.saveViews('scan-failed');
   await s.end();
