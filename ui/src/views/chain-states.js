@@ -93,6 +93,10 @@ export function chainLook(view) {
   if (view?.status === 'verifying' && view.waiting) {
     return { ...STATES.verifying, description: 'Waiting for the scan to finish, then checking every event...', line: 'Waiting for the scan to finish...' };
   }
+  // A check that failed on what this start found says what that was.
+  if (view?.status === 'invalid' && view.record?.atStart) {
+    return { ...STATES.invalid, title: recordWords(view.record).title, description: chainRecordSentence(view.record), line: recordWords(view.record).sentence };
+  }
   if (view?.status !== 'recorded') return chainState(view?.status);
   return {
     ...STATES.invalid,

@@ -109,7 +109,10 @@ export function alertBannerTexts(alert, changesListed, state = {}) {
     const first = state.chainCheck?.errors?.[0];
     chainTexts.push(`The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`);
   }
-  if (alert.chainRecord) chainTexts.push(`${chainRecordSentence(alert.chainRecord)} (${recordedWhen(alert.chainRecord)}).`);
+  // The failed check of this start already gives what the start found.
+  if (alert.chainRecord && !(alert.chain && alert.chainRecord.atStart)) {
+    chainTexts.push(`${chainRecordSentence(alert.chainRecord)} (${recordedWhen(alert.chainRecord)}).`);
+  }
   const chain = chainTexts.join(' ');
   if (folders.length === 0) {
     const title = alert.chain ? 'Event Chain Verification Failed' : chainLook(chainView(state)).title;

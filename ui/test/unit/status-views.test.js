@@ -338,7 +338,12 @@ test('a cut found at this start and a failed check beside it: the sidebar and th
   });
   const side = new Sidebar(store, null).render();
   assert.deepEqual([...side.matchAll(/data-alert-reason>([^<]*)</g)].map((m) => m[1]), ['Event chain failed verification', `Event chain cut, recorded ${formatDate(at)}`]);
-  const banner = textOf(new IntegrityCheckView(store).render());
-  assert.ok(banner.includes('Events were cut from the chain: 3 events up to #5 written before this start are missing'), banner);
+  const integrity = new IntegrityCheckView(store).render();
+  const banner = textOf(integrity.slice(integrity.indexOf('data-banner'), integrity.indexOf('Scan Overview')));
+  // Said once: the failed check gives what the start found.
+  assert.equal(banner.split('3 events up to #5 written before this start are missing').length, 2, banner);
   assert.ok(!banner.includes('All Systems Secure') && !banner.includes('no tampering'), banner);
+  // The Event Log's card names the cut, not only "tampering".
+  const card = textOf(new EventLogView(store).render());
+  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 3 events up to #5 written before this start are missing'), card);
 });
