@@ -293,6 +293,8 @@ test('a failed scan after a restart: the folder says its scan failed, with its e
   const card = await s.mainText();
   assert.match(card, /Scan failed/);
   assert.ok(card.includes(`got no outcome: ${shortage}`), card);
+  // Its figures are those of the last good scan, which did run.
+  assert.doesNotMatch(card, /Not scanned yet|No figures before the first scan/);
   await s.show('/integrity');
   const banner = await s.driver.run("return document.querySelector('[data-banner]').innerText;");
   assert.match(banner, /Last Scan Failed/);

@@ -5,7 +5,7 @@ import { countOf, escapeHtml, formatBytes, formatFullDateTime, groupDigits, shor
 import { renderFileTreePanel } from './file-tree-panel.js';
 import { renderFeedback } from './action-feedback.js';
 import { renderExclusionsNote } from './exclusions-note.js';
-import { folderStatuses, neverScanned } from '../status.js';
+import { folderStatuses } from '../status.js';
 import { folderLook } from './folder-states.js';
 
 export class ProtectedFilesView {
@@ -67,8 +67,9 @@ export class ProtectedFilesView {
     const id = escapeHtml(record?.id);
     const scanning = folder.status === 'scanning';
     const badge = folderLook(folder.status);
-    // Its figures come from its first scan; zeros before it would read as an empty folder.
-    const unscanned = neverScanned(record);
+    // Its figures come from its first scan; zeros before it would read as an
+    // empty folder. A failed scan keeps those of the last scan that succeeded.
+    const unscanned = scanning ? !record?.last_scan : folder.status === 'not-scanned';
     const tree = state.fileTree && state.fileTree.pathId === record?.id ? renderFileTreePanel(state.fileTree, record, state.scanResults) : '';
     const lastScan = record?.last_scan
       ? `

@@ -347,3 +347,14 @@ test('a cut found at this start and a failed check beside it: the sidebar and th
   const card = textOf(new EventLogView(store).render());
   assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 3 events up to #5 written before this start are missing'), card);
 });
+
+test('a folder whose last scan failed keeps the figures of its last good scan on its card, never "Not scanned yet"', () => {
+  const failedAt = HOURS_AGO(0);
+  const record = { ...verified, status: 'unknown', last_scan_error: 'IO error: Too many open files (os error 24)', last_failed_scan: failedAt };
+  const facts = factsOf([record], { v: { failed_scan: { error: record.last_scan_error, at: failedAt }, baseline: 'intact' } });
+  const card = textOf(new ProtectedFilesView(storeWith({ protectedPaths: [record], facts })).render());
+  assert.ok(card.includes('Scan failed'), card);
+  assert.ok(card.includes('got no outcome: IO error: Too many open files (os error 24). The figures are those of the last scan that did.'), card);
+  assert.ok(card.includes('30 files monitored'), card);
+  for (const claim of ['Not scanned yet', 'No figures before the first scan']) assert.ok(!card.includes(claim), claim);
+});
