@@ -130,15 +130,16 @@ export class ProtectedFilesView {
   renderOutcome(folder) {
     if (folder.status === 'vanished') {
       const where = folder.alert ? ' (its alert is in the Event Log)' : '';
-      const after = folder.baseline === 'missing'
-        ? 'Its stored baseline is missing too: once the folder is back, its next scan reports the baseline missing and records the files it finds.'
-        : 'Its baseline is kept, so the folder scans verified again once it is back unchanged.';
+      const lost = folder.baseline === 'missing';
+      const what = lost
+        ? 'and its stored baseline is missing too: no file was found to compare or to record. Once the folder is back, its next scan reports the baseline missing and records the files it finds.'
+        : 'every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.';
       return `
         <div class="rounded-lg p-3 mb-4 bg-ostrivan-error-bg border border-ostrivan-error/30 flex items-start gap-3" data-folder-vanished>
           <span class="text-ostrivan-error flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary">Folder not found</p>
-            <p class="text-xs text-ostrivan-text-secondary break-words">The last scan could not open this folder${where}: every file of its baseline is missing. ${after}</p>
+            <p class="text-xs text-ostrivan-text-secondary break-words">The last scan could not open this folder${where}${lost ? ', ' : ': '}${what}</p>
           </div>
         </div>
       `;
@@ -180,7 +181,7 @@ export class ProtectedFilesView {
   countLine(folder, unscanned) {
     if (unscanned) return 'Not scanned yet';
     const files = countOf(groupDigits(folder.record?.file_count ?? 0), 'file');
-    if (folder.status === 'vanished') return `Folder not found, ${files} in its last baseline`;
+    if (folder.status === 'vanished') return `Folder not found, ${files} ${folder.baseline === 'missing' ? 'at its last scan' : 'in its last baseline'}`;
     if (folder.status === 'baseline-lost') return `Baseline ${folder.baseline === 'altered' ? 'altered' : 'missing'}, ${files} at its last scan`;
     return `${files} monitored`;
   }

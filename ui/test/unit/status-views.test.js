@@ -358,3 +358,19 @@ test('a folder whose last scan failed keeps the figures of its last good scan on
   assert.ok(card.includes('30 files monitored'), card);
   for (const claim of ['Not scanned yet', 'No figures before the first scan']) assert.ok(!card.includes(claim), claim);
 });
+
+test('a folder lost with its manifest: its card says no file was found and how it scans once back, never a kept baseline', () => {
+  const gone = { ...compromised, file_count: 2 };
+  const alert = { reason: 'not_found', event_id: 'alert-c', sequence: 5, timestamp: gone.last_scan, changed_files_total: 0, modified_files: 0, deleted_files: 0 };
+  const cases = [
+    ['baseline kept', 'intact', 'Folder not found, 2 files in its last baseline', 'every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.'],
+    ['baseline lost too', 'missing', 'Folder not found, 2 files at its last scan', 'and its stored baseline is missing too: no file was found to compare or to record. Once the folder is back, its next scan reports the baseline missing and records the files it finds.'],
+  ];
+  for (const [what, baseline, line, note] of cases) {
+    const facts = factsOf([gone], { c: { baseline, compromise: alert } });
+    const card = textOf(new ProtectedFilesView(storeWith({ protectedPaths: [gone], facts })).render());
+    assert.ok(card.includes(line), `${what}: ${card}`);
+    assert.ok(card.includes(note), `${what}: ${card}`);
+    if (baseline === 'missing') assert.ok(!card.includes('verified again') && !card.includes('in its last baseline'), what);
+  }
+});
