@@ -3,8 +3,9 @@
 // files, as a folder that changes a lot leaves them), written with the data
 // folder's own signing key. Printed for each: the process's resident memory
 // after a command and its peak, beside a fresh process on an empty folder; the
-// time of a scan (of a small folder), of a verification, and of get_settings
-// (median of 15, a command that never reads the chain), against the goal of at
+// time of a scan (of a small folder), of a verification, of initialize (median
+// of 5: the page reads it after every command) and of get_settings (median of
+// 15, a command that never reads the chain), against the goal of at
 // most 2x the chain's bytes held above the fresh process.
 //
 //   bench_chain_memory [path/to/command_host]   (default: the one beside this build)
@@ -73,7 +74,7 @@ bool grow_chain(const fs::path& home, uintmax_t bytes) {
 struct Figures {
     double chain_mb = 0;
     long fresh_kib = 0, after_command_kib = 0, peak_kib = 0;
-    double scan = 0, verify = 0, get_settings = 0;
+    double scan = 0, verify = 0, initialize = 0, get_settings = 0;
 };
 
 bool measure(const fs::path& program, const fs::path& work, uintmax_t bytes, Figures& out) {
@@ -99,6 +100,15 @@ bool measure(const fs::path& program, const fs::path& work, uintmax_t bytes, Fig
     if (!host.call("scan_integrity", json::object(), &out.scan)) return false;
     auto verified = host.call("verify_event_chain", json::object(), &out.verify);
     if (!verified) return false;
+    // The page reads initialize again after every command it sends.
+    std::vector<double> starts;
+    for (int i = 0; i < 5; ++i) {
+        double seconds = 0;
+        if (!host.call("initialize", json::object(), &seconds)) return false;
+        starts.push_back(seconds);
+    }
+    std::sort(starts.begin(), starts.end());
+    out.initialize = starts[starts.size() / 2];
     std::vector<double> settings;
     for (int i = 0; i < 15; ++i) {
         double seconds = 0;
@@ -120,7 +130,8 @@ void report(const Figures& f) {
                 f.after_command_kib / 1024.0, f.fresh_kib / 1024.0, f.peak_kib / 1024.0);
     std::printf("  held above the fresh process: %.1f MB = %.2fx the chain (goal <= 2x)  %s\n", held_mb,
                 held_mb / f.chain_mb, held_mb <= 2 * f.chain_mb ? "met" : "NOT MET");
-    std::printf("  scan %.3f s  verify %.3f s  get_settings %.2f ms\n", f.scan, f.verify, f.get_settings * 1e3);
+    std::printf("  scan %.3f s  verify %.3f s  initialize %.3f s  get_settings %.2f ms\n", f.scan, f.verify,
+                f.initialize, f.get_settings * 1e3);
 }
 
 }  // namespace
@@ -143,6 +154,6 @@ int main(int argc, char** argv) {
         }
         report(figures);
     }
-    fs::remove_all(work);
+    if (!std::getenv("OH_BENCH_KEEP")) fs::remove_all(work);
     return ok ? 0 : 1;
 }

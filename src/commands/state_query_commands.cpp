@@ -1,4 +1,6 @@
 // initialize and get_protected_paths: read-only views of the state.
+#include <algorithm>
+
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/event_pages.h"
@@ -22,8 +24,12 @@ CommandReply initialize_command(const CommandArgs&, CommandContext& context) {
         if (!chain) return error_reply(chain.error());
         response.summary = IntegritySummary::of(state.protected_paths);
         response.state = StateSnapshot::of(state, event_chain_valid(shared));
-        response.recent_events = newest_event_summaries(chain->chain().events(), 0, kRecentEventCount);
-        response.facts = StatusFacts::of(shared, chain->chain().events());
+        // Only the newest events and the alerts and scans the facts name are
+        // read: the page asks for this after every command.
+        std::vector<ChainEvent> recent = chain->chain().newest(kRecentEventCount);
+        std::reverse(recent.begin(), recent.end());
+        response.recent_events = newest_event_summaries(recent, 0, kRecentEventCount);
+        response.facts = StatusFacts::of(shared, chain->chain());
     }
     return CommandReply::success(response.to_json());
 }

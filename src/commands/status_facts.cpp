@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "commands/shared_state.h"
+#include "core/events/event_chain.h"
+#include "core/json/writer.h"
 
 namespace oh {
 
@@ -42,39 +44,61 @@ IntegrityStatus full_scan_status(const ChainEvent& event) {
     return event.severity == Severity::Info ? IntegrityStatus::Verified : IntegrityStatus::Unknown;
 }
 
+// Whether an event's text, as this program writes it, holds `marker`.
+bool holds(std::string_view text, std::string_view marker) { return text.find(marker) != text.npos; }
+
+// A member as the chain's writer puts it in an event's text.
+std::string written_member(std::string_view key, std::string_view value) {
+    json::JsonWriter out(json::Style::Pretty);
+    out.string(value);
+    return "\"" + std::string(key) + "\": " + out.text();
+}
+
 // The newest events the facts need, found in one pass from the chain's end:
 // the newest alert about the chain itself, the newest full scan, and each
 // compromised folder's newest alert (alerts name their folder by its path).
+// Only events whose text may be one of those are read, so this stays cheap
+// on a chain of thousands of alerts.
 struct NewestEvents {
-    const ChainEvent* chain_finding = nullptr;
-    const ChainEvent* full_scan = nullptr;
-    std::unordered_map<std::string_view, const ChainEvent*> folder_alerts;
+    std::optional<ChainEvent> chain_finding;
+    std::optional<ChainEvent> full_scan;
+    struct FolderAlert {
+        std::string marker;  // its path as an alert's text holds it
+        std::optional<ChainEvent> alert;
+    };
+    std::unordered_map<std::string, FolderAlert> folder_alerts;
 
-    NewestEvents(const std::vector<ChainEvent>& events, const std::vector<ProtectedPath>& folders) {
-        size_t wanted = 0;
+    NewestEvents(const EventChain& chain, const std::vector<ProtectedPath>& folders) {
         for (const ProtectedPath& folder : folders)
-            if (folder.status == IntegrityStatus::Compromised && folder_alerts.emplace(folder.path, nullptr).second)
-                ++wanted;
-        size_t found = 0;
-        for (auto event = events.rbegin(); event != events.rend(); ++event) {
-            if (chain_finding && full_scan && found == wanted) break;
-            if (event->event_type == EventType::ScanCompleted) {
-                if (!full_scan) full_scan = &*event;
-                continue;
+            if (folder.status == IntegrityStatus::Compromised)
+                folder_alerts.try_emplace(folder.path, FolderAlert{written_member("path", folder.path), std::nullopt});
+        size_t unfound = folder_alerts.size();
+        static const std::string scan_marker = written_member("event_type", json_name(EventType::ScanCompleted));
+        static const std::string alert_marker = written_member("event_type", json_name(EventType::SecurityAlert));
+        const auto worth_reading = [&](std::string_view text) {
+            if (!full_scan && holds(text, scan_marker)) return true;
+            if (!holds(text, alert_marker)) return false;
+            if (!chain_finding && holds(text, "\"chain\": ")) return true;
+            if (unfound == 0) return false;
+            for (const auto& [path, folder] : folder_alerts)
+                if (!folder.alert && holds(text, folder.marker)) return true;
+            return false;
+        };
+        chain.visit_newest(worth_reading, [&](const ChainEvent& event) {
+            if (event.event_type == EventType::ScanCompleted) {
+                if (!full_scan) full_scan = event;
+            } else if (event.event_type != EventType::SecurityAlert) {
+            } else if (member(event, "chain")) {
+                if (!chain_finding) chain_finding = event;
+            } else if (const nlohmann::json* path = member(event, "path"); path && path->is_string()) {
+                auto folder = folder_alerts.find(path->get_ref<const std::string&>());
+                if (folder != folder_alerts.end() && !folder->second.alert) {
+                    folder->second.alert = event;
+                    --unfound;
+                }
             }
-            if (event->event_type != EventType::SecurityAlert) continue;
-            if (member(*event, "chain")) {
-                if (!chain_finding) chain_finding = &*event;
-                continue;
-            }
-            const nlohmann::json* path = member(*event, "path");
-            if (!path || !path->is_string()) continue;
-            auto folder = folder_alerts.find(path->get_ref<const std::string&>());
-            if (folder != folder_alerts.end() && !folder->second) {
-                folder->second = &*event;
-                ++found;
-            }
-        }
+            return !(chain_finding && full_scan && unfound == 0);
+        });
     }
 };
 
@@ -93,10 +117,10 @@ std::string_view json_name(VerificationFact fact) {
 
 }  // namespace
 
-StatusFacts StatusFacts::of(const SharedState& shared, const std::vector<ChainEvent>& events) {
+StatusFacts StatusFacts::of(const SharedState& shared, const EventChain& chain) {
     const AppState& state = shared.state;
     StatusFacts facts;
-    NewestEvents newest(events, state.protected_paths);
+    NewestEvents newest(chain, state.protected_paths);
     for (const ProtectedPath& record : state.protected_paths) {
         FolderFact folder;
         folder.id = record.id;
@@ -112,15 +136,16 @@ StatusFacts StatusFacts::of(const SharedState& shared, const std::vector<ChainEv
         }
         if (record.status == IntegrityStatus::Compromised) {
             auto alert = newest.folder_alerts.find(record.path);
-            if (alert != newest.folder_alerts.end() && alert->second) folder.compromise = compromise_of(*alert->second);
+            if (alert != newest.folder_alerts.end() && alert->second.alert)
+                folder.compromise = compromise_of(*alert->second.alert);
         }
         facts.folders.push_back(std::move(folder));
     }
     if (newest.full_scan)
         facts.last_full_scan =
             FullScanFact{newest.full_scan->timestamp, newest.full_scan->id, full_scan_status(*newest.full_scan)};
-    facts.chain.length = events.size();
-    if (const ChainEvent* finding = newest.chain_finding)
+    facts.chain.length = chain.size();
+    if (const std::optional<ChainEvent>& finding = newest.chain_finding)
         facts.chain.recorded_finding = RecordedChainFinding{string_member(*finding, "chain").value_or(""),
                                                             finding->id, finding->sequence, finding->timestamp,
                                                             finding->message};

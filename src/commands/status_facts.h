@@ -27,6 +27,7 @@
 
 namespace oh {
 
+class EventChain;
 struct SharedState;
 
 // What the folder's newest security_alert says about why it is compromised.
@@ -87,7 +88,7 @@ struct StatusFacts {
     ChainFact chain;
 
     // Under the caller's hold of the state lock, with the chain it just loaded.
-    static StatusFacts of(const SharedState& shared, const std::vector<ChainEvent>& events);
+    static StatusFacts of(const SharedState& shared, const EventChain& chain);
     nlohmann::json to_json() const;
 };
 

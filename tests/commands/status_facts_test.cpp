@@ -51,7 +51,8 @@ TEST_F(StatusFactsTest, WhyAFolderIsCompromisedOutlivesAnyPageOfEvents) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path dir = make_tree(std::string("tree_") + c.name, {{"a.txt", "a"}, {"b.txt", "b"}});
+        // A path the chain's text must escape is still matched to its alert.
+        fs::path dir = make_tree(std::string("tree \"\u00e9\\\t ") + c.name, {{"a.txt", "a"}, {"b.txt", "b"}});
         std::string id = protect(dir);
         ok("scan_path", {{"pathId", id}});
         reload();

@@ -181,10 +181,9 @@ TEST_F(BaselineCrash, ANewFileOfAScanThatFailedAtAnyRenameIsReportedAgain) {
         std::optional<json> answer;
         ASSERT_EQ(scan_with_shim(count, "fail", answer), 0);
         ASSERT_TRUE(answer.has_value());
-        if ((*answer)["ok"] == true) {
-            if (count > 2) break;  // past the scan's last rename (the first ones may be the start's)
-            continue;
-        }
+        // The start's renames come first, and a failed write of the chain's
+        // kept view fails no command: those leave the scan answered.
+        if ((*answer)["ok"] == true) continue;
         ++failed_scans;
         HostProcess host(sandbox_);
         const json results = value_of(host, "scan_integrity");

@@ -54,7 +54,9 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
     struct stat metadata {};
     if (::stat(file_path.c_str(), &metadata) != 0) return EventChain(std::move(file_path), max_events);
 
-    Result<std::string> text = read_text_file(file_path);
+    // Bytes that are exactly the ones the run kept were valid UTF-8 when they
+    // were kept; only other bytes need the check.
+    Result<std::string> text = read_file(file_path);
     if (!text) return fail(text.error());
     if (store) {
         if (std::optional<ChainText> kept = store->take_if_same(*text)) {
@@ -66,6 +68,7 @@ Result<EventChain> EventChain::load(const std::filesystem::path& data_dir, uint6
             return chain;
         }
     }
+    if (!utf8::is_valid(*text)) return fail(AppError::io("stream did not contain valid UTF-8"));
     Result<std::vector<ChainEvent>> events = chain_events_from_json(*text);
     if (!events) return fail(events.error());
     EventChain chain(std::move(file_path), max_events, std::move(*events));
@@ -98,6 +101,32 @@ ChainEvent EventChain::event_at(size_t index) const {
     if (events && events->size() == 1) return std::move(events->front());
     parse_all();
     return events_->at(index);
+}
+
+void EventChain::visit_newest(const std::function<bool(std::string_view event_text)>& worth_reading,
+                              const std::function<bool(const ChainEvent&)>& visit) const {
+    if (events_ || !text_.written()) {
+        const std::vector<ChainEvent>& all = events();
+        for (auto event = all.rbegin(); event != all.rend(); ++event)
+            if (!visit(*event)) return;
+        return;
+    }
+    for (size_t index = text_.count(); index-- > 0;) {
+        if (!worth_reading(text_.event_text(index))) continue;
+        if (!visit(event_at(index))) return;
+        if (events_) {  // that event could not be read alone, so all of them were
+            for (size_t older = index; older-- > 0;)
+                if (!visit((*events_)[older])) return;
+            return;
+        }
+    }
+}
+
+std::vector<ChainEvent> EventChain::newest(size_t count) const {
+    std::vector<ChainEvent> newest;
+    const size_t length = size();
+    for (size_t index = length; index-- > 0 && newest.size() < count;) newest.push_back(event_at(index));
+    return newest;
 }
 
 ChainView EventChain::view() const {

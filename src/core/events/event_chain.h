@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +89,15 @@ public:
     ChainEvent event_at(size_t index) const;
     // Every event, oldest first; read on the first call.
     const std::vector<ChainEvent>& events() const;
+    // Events newest first, until `visit` answers false. Over this program's
+    // own text, an event whose text `worth_reading` turns down is passed over
+    // unread, so a command that looks for a few events never holds the whole
+    // chain parsed; otherwise every event is visited. `visit` still checks
+    // what it is given: the text test may let others through.
+    void visit_newest(const std::function<bool(std::string_view event_text)>& worth_reading,
+                      const std::function<bool(const ChainEvent&)>& visit) const;
+    // The `count` newest events, newest first.
+    std::vector<ChainEvent> newest(size_t count) const;
     // The newest and oldest event and the count, as the kept view names them.
     ChainView view() const;
 
