@@ -144,8 +144,9 @@ async function shootViews(size) {
 async function openDetails(index) {
   await driver.run("document.querySelector('main').scrollTop = 0;");
   await click(`[data-action="view-details"][data-row="${index}"]`);
+  // A deleted file's panel says it is gone without asking verify_file.
   await waitFor('the answer of verify_file', () => driver.run(
-    "return !!document.querySelector('[data-file-details] [data-detail=\"actual\"], [data-file-details] [data-detail=\"error\"]');"));
+    "return !!document.querySelector('[data-file-details] [data-detail=\"actual\"], [data-file-details] [data-detail=\"error\"], [data-file-details] [data-detail=\"gone\"]');"));
   await paintSettled();
   return driver.run(`const el = document.querySelector('[data-file-details]');
     const box = el.getBoundingClientRect();
@@ -155,7 +156,7 @@ async function openDetails(index) {
       belowItsRow: el.closest('tr').previousElementSibling === rows[${index}],
       scan: el.querySelector('[data-detail-scan]').innerText, now: el.querySelector('[data-detail-now]').innerText,
       change: detail('change'), previous: detail('previous'), current: detail('current'),
-      expected: detail('expected'), actual: detail('actual'), error: detail('error') };`);
+      expected: detail('expected'), actual: detail('actual'), error: detail('error'), gone: detail('gone') };`);
 }
 
 // A modified file after the rescan: the scan's two hashes, and verify_file
@@ -164,7 +165,7 @@ function assertModified(panel, name) {
   const i = Number(name.match(/\d+/)[0]);
   assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
   assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
-  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+  assert.ok(panel.now.includes('Matches the changed content') && panel.now.includes('new baseline'), panel.now);
 }
 
 test('View Details on the last row opens in the viewport with the change found and the file now', async () => {
@@ -176,8 +177,8 @@ test('View Details on the last row opens in the viewport with the change found a
   assert.ok(panel.scan.startsWith('Found by the scan') && panel.now.startsWith('Now on disk'), JSON.stringify(panel));
   const name = basename(files[last]);
   if (name === 'beta.txt') {
-    assert.deepEqual([panel.change, panel.previous, panel.current, panel.error],
-                     ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
+    assert.deepEqual([panel.change, panel.previous, panel.current, panel.error, panel.gone],
+                     ['deleted', sha256('beta'), 'None: the file was deleted', null, 'The file is gone; the scan took it out of the baseline.']);
   } else {
     assertModified(panel, name);
   }
@@ -214,8 +215,8 @@ test('at 900x600 each changed row shows its whole file name with the full path a
     const deleted = rows.findIndex((r) => basename(r.file) === 'beta.txt');
     const panel = await openDetails(deleted);
     assert.ok(panel.top >= 0 && panel.bottom <= panel.innerHeight && panel.belowItsRow, JSON.stringify(panel));
-    assert.deepEqual([panel.change, panel.previous, panel.current, panel.error],
-                     ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
+    assert.deepEqual([panel.change, panel.previous, panel.current, panel.error, panel.gone],
+                     ['deleted', sha256('beta'), 'None: the file was deleted', null, 'The file is gone; the scan took it out of the baseline.']);
     await screenshot('controls-integrity-details-900x600');
     await shootViews('900x600');
   } finally {

@@ -174,7 +174,7 @@ test('events cut off the chain while it runs are still told after a restart, wit
   await screenshot('memory-after-restart-recorded-cut-chain-card-1280x800');
   await driver.run("document.querySelector('main').scrollTop = 0;");
   await recordShownAfterRestart('cut', { short: 'Event chain cut', card: 'Events Cut From the Chain', since: 'the cut' },
-    new RegExp(`2 events up to #${lastSequence} were cut from the chain`));
+    new RegExp(`Events were cut from the chain: 2 events up to #${lastSequence} written in this session are missing`));
 });
 
 test('a chain missing at a start is told as such after it, not as "no tampering"', async () => {
@@ -222,8 +222,10 @@ test('after a restart a mass change reads as the files it changed, and the alert
   if (alert.data.reason) assert.deepEqual([...new Set(firstKinds)], ['deleted'], 'deleted files lead');
 
   await show('/integrity');
+  // The banner counts what the folders' alerts count and says where they
+  // are; how many files an alert lists is the alert's to say.
   const banner = await textOf('[data-banner]');
-  assert.ok(banner.includes(expected), banner);
-  assert.ok(!banner.includes('its alerts in the Event Log list them'), banner);
+  assert.match(banner, /found [\d,]+ changed files in \d+ folders?; (its alert is|their alerts are) in the Event Log\./);
+  assert.ok(!banner.includes('list them'), banner);
   await screenshot('memory-after-restart-mass-alert-integrity-1280x800');
 });

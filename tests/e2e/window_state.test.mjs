@@ -71,7 +71,8 @@ test('a folder added, scanned, changed and scanned again: the Integrity Check li
   await driver.click('button[title="Add Path"]');
   await waitFor('the new folder', () => driver.run("return !!document.querySelector('main p[title]');"));
   await driver.click('button[data-action="scan"]');
-  await waitFor('the first scan', () => driver.run("return document.querySelector('.sidebar').innerText.includes('All Systems Secure');"));
+  // A first scan compares nothing: it records the baseline.
+  await waitFor('the first scan', () => driver.run("return document.querySelector('.sidebar').innerText.includes('Baseline recorded');"));
 
   writeFileSync(join(folder, deepFile), '<p>statement, edited</p>');
   await show('/integrity');

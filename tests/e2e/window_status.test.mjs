@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { formatRelativeTime } from '../../ui/src/format.js';
 import {
   WindowDriver, programPath, recordedExitStatus, shutDown, statusWrapper, temporaryHome, waitFor, waitForPage,
   paintSettled, showView,
@@ -133,7 +134,8 @@ test('a folder never scanned reads "Not scanned yet", never secure', async () =>
 
 test('a first scan records a baseline: "Baseline recorded", no changes listed', async () => {
   await scanFolder(folder);
-  await waitFor('the secure state', async () => (await sidebarStatus()) === 'All Systems Secure');
+  // Nothing was compared yet: no "secure" beside the recorded baseline.
+  await waitFor('the baseline state', async () => (await sidebarStatus()) === 'Baseline recorded');
   await show('/integrity');
   const text = await mainText();
   assert.ok(text.includes('Baseline Recorded') && text.includes('Baseline recorded: 3 files.'), text);
@@ -151,7 +153,7 @@ test('a folder added after the scan: "Not scanned yet" again, until its own firs
   assert.ok(!(await mainText()).includes('All Files Verified'));
   assert.deepEqual(await secureSeen(), []);
   await scanFolder(later);
-  await waitFor('the secure state', async () => (await sidebarStatus()) === 'All Systems Secure');
+  await waitFor('the baseline state', async () => (await sidebarStatus()) === 'Baseline recorded');
 });
 
 let alertsBefore = 0;
@@ -197,11 +199,15 @@ test('after a restart the compromised folder gives the alert state and its last 
   await show('/');
   await watchStatus();
   assert.equal(await sidebarStatus(), 'Integrity Alert');
-  const shown = await driver.run('return new Date(arguments[0]).toLocaleString();', [record.last_scan]);
+  // The last scan is the newest of the folder's record and the chain's last
+  // full scan: the chain keeps that one whatever the record says.
+  const fullScan = readData('event_chain.json').findLast((e) => e.event_type === 'scan_completed').timestamp;
+  const lastScan = Date.parse(fullScan) > Date.parse(record.last_scan) ? fullScan : record.last_scan;
+  const shown = await driver.run('return new Date(arguments[0]).toLocaleString();', [lastScan]);
   assert.ok((await driver.run("return document.querySelector('.sidebar').innerText;")).includes(`Last scan: ${shown}`));
   const stats = await statTexts();
   assert.equal(stats[3], 'Alert');
-  assert.equal(stats[2], '3 minutes ago');
+  assert.equal(stats[2], lastScan === record.last_scan ? '3 minutes ago' : formatRelativeTime(lastScan));
   // At 1280x800 a quarter of the row holds it in at most two lines.
   const lines = await driver.run(`const v = document.querySelectorAll('.stat-value')[2];
     return v.getBoundingClientRect().height / parseFloat(getComputedStyle(v).lineHeight);`);

@@ -181,7 +181,8 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
   assert.equal(await answered('integrity:scan'), 'failed', 'changes found');
   assert.equal(await sidebarStatus(), 'Integrity Alert');
   const counts = await driver.run("return Object.fromEntries([...document.querySelectorAll('[data-changes-kind]')].map((b) => [b.dataset.changesKind, b.querySelector('span').textContent]));");
-  assert.deepEqual(counts, { all: '7000', modified: '5000', new: '1000', deleted: '1000' });
+  // Grouped as every other count of the page is.
+  assert.deepEqual(counts, { all: '7,000', modified: '5,000', new: '1,000', deleted: '1,000' });
 
   // Page by page to the end: every changed file once, in path order.
   const expected = [...MODIFIED, ...DELETED, ...ADDED].sort();
@@ -204,7 +205,7 @@ test('a 20,000-file tree with 5,000 modified, 1,000 deleted and 1,000 new files:
 
   // Narrowed by kind and by a part of the path.
   await driver.click('[data-action="changes-kind"][data-kind="deleted"]');
-  await waitFor('the deleted files', () => driver.run("return document.querySelector('[data-changes-shown]').textContent === 'Showing 1-50 of 1000';"));
+  await waitFor('the deleted files', () => driver.run("return document.querySelector('[data-changes-shown]').textContent === 'Showing 1-50 of 1,000';"));
   await driver.click('[data-action="changes-kind"][data-kind="all"]');
   await driver.type('input[data-input="changes-name"]', 'dir-042/added-7');
   await waitFor('the one match', () => driver.run(`return document.querySelectorAll('tr[data-changed-file]').length === 1
@@ -290,7 +291,7 @@ test('after a restart the vanished folder still reads "not found"; Integrity Che
   await vanishedEverywhere();
   // No result of this run: the Integrity Check leads to the alerts that name the files.
   assert.match(await mainText(), /No scan in this session/);
-  await driver.click('[data-action="show-alerts"]');
+  await driver.click('[data-banner] [data-action="show-alerts"], [data-banner] [data-action="show-event"]');
   await waitFor('the alerts', () => driver.run("return location.hash === '#/events' && !!document.querySelector('[data-alert-files]');"));
   const files = await driver.run("return [...document.querySelector('[data-alert-files]').querySelectorAll('[data-alert-file]')].map((f) => [f.dataset.alertFile, f.querySelector('.badge').textContent]);");
   assert.deepEqual(files.sort(), [['a.txt', 'deleted'], ['sub/c.txt', 'deleted']]);

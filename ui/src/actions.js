@@ -3,7 +3,8 @@
 // side (the directory records, the event chain), so the page never shows a
 // figure older than the last thing the user did. A failure is shown to the user
 // as well as written to the console.
-import { isBaselineScan, overallFromScanResults } from './status.js';
+import { folderStatus, overallFromScanResults, scanRunning } from './status.js';
+import { factsFrom } from './facts.js';
 import { pageToNative } from './settings-map.js';
 import { changedFileRows, markBaselines, mergeScanResult } from './scan-results.js';
 import { chainCheckFrom } from './chain-check.js';
@@ -16,15 +17,6 @@ import { changesViewOf, filterChangedRows, pageOfRows, turnPage } from './change
 import { clockTime, errorText } from './format.js';
 
 export const EVENT_PAGE = 50;
-
-// When each folder's last scan of this run started, by folder id, with the
-// folders of `results` laid over `starts`: the alert a scan writes is told from
-// an older one by its time (status.js).
-function withScanStarts(starts, results, startedAt) {
-  const list = Array.isArray(results) ? results : [results];
-  const ids = list.map((r) => r?.path_id).filter((id) => typeof id === 'string');
-  return { ...starts, ...Object.fromEntries(ids.map((id) => [id, startedAt])) };
-}
 
 function sameRecord(a, b) {
   const keys = Object.keys(a);
@@ -86,13 +78,35 @@ export class Actions {
     if (key) this.store.setState(this.feedbackPatch(key, entry));
   }
 
+  // The records and the facts the native side states about them and the
+  // chain, read again after every command: each status the page shows is
+  // drawn from them (status.js). The session's scan results are marked again
+  // with the facts of their folders' first scans.
+  // A state that cannot be read (a start-up that failed the same way) still
+  // lists the directories from their records alone.
   async refreshPaths() {
+    let next;
     try {
-      const paths = await this.api.getProtectedPaths();
-      if (Array.isArray(paths)) this.store.setState({ protectedPaths: paths });
-    } catch (error) {
-      this.fail('Failed to load protected paths:', 'Could not load the protected paths', error);
+      const reply = await this.api.initialize();
+      const paths = reply?.state?.protected_paths;
+      if (!reply?.state || typeof reply.state !== 'object') throw new Error('The reply holds no state');
+      next = { facts: factsFrom(reply) };
+      if (Array.isArray(paths)) next.protectedPaths = paths;
+      // The native run's own last full scan, which a scan of another page may have moved.
+      if (typeof reply.state.last_scan_time === 'string') next.lastScanTime = reply.state.last_scan_time;
+    } catch (stateError) {
+      console.warn('Failed to read the state again:', stateError);
+      try {
+        const paths = await this.api.getProtectedPaths();
+        next = Array.isArray(paths) ? { protectedPaths: paths } : {};
+      } catch (error) {
+        this.fail('Failed to load protected paths:', 'Could not load the protected paths', error);
+        return;
+      }
     }
+    const state = this.store.getState();
+    next.scanResults = markBaselines(state.scanResults, { ...state, ...next });
+    this.store.setState(next);
   }
 
   // The newest events again, as many as are loaded (at least one page), with
@@ -121,16 +135,18 @@ export class Actions {
     }
   }
 
+  // The results land together with the facts they changed, so that no
+  // render shows this scan's lists beside the facts from before it.
   async runScan(feedbackKey) {
-    // The records as they stood before the scan tell its first scans apart.
     const before = this.store.getState().protectedPaths;
     this.store.setState({ integrityStatus: 'scanning', ...this.feedbackPatch(feedbackKey, running('Scanning...')) });
     let scanned = (before ?? []).map((r) => r?.id);
-    const startedAt = new Date().toISOString();
     try {
       const results = await this.api.scanIntegrity();
       const overall = overallFromScanResults(results);
       if (Array.isArray(results)) scanned = results.map((r) => r?.path_id);
+      this.store.setState({ scanResults: Array.isArray(results) ? results : null, changesView: null, fileDetails: null });
+      await this.refreshPaths();
       // The result is the news now: every earlier answer is about folders as they were.
       const others = withoutAnswers(this.store.getState().feedback);
       this.store.setState({
@@ -138,19 +154,14 @@ export class Actions {
         integrityStatus: overall,
         lastScanTime: new Date().toISOString(),
         scanIncomplete: overall === 'unknown',
-        scanResults: Array.isArray(results) ? markBaselines(results, before) : null,
-        scanStarts: Array.isArray(results) ? withScanStarts({}, results, startedAt) : {},
-        // A fresh list starts at its first page, with no filter left over.
-        changesView: null,
-        fileDetails: null,
         ...this.feedbackPatch(feedbackKey, scanFeedback(results), others),
       });
     } catch (error) {
       this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
       this.fail('Scan failed:', 'Scan failed', error, Boolean(feedbackKey));
       this.store.setState({ integrityStatus: 'unknown', scanIncomplete: true });
+      await this.refreshPaths();
     }
-    await this.refreshPaths();
     await this.refreshOpenTree(scanned);
     await this.refreshEvents();
   }
@@ -159,30 +170,29 @@ export class Actions {
   // a compromised folder leaves its alert in the chain.
   async scanPath(pathId, feedbackKey) {
     const scanning = (ids) => this.store.setState({ scanningPathIds: ids });
-    const before = this.store.getState().protectedPaths.find((r) => r?.id === pathId);
     this.store.setState({
       scanningPathIds: [...this.store.getState().scanningPathIds, pathId],
       ...this.feedbackPatch(feedbackKey, running('Scanning...')),
     });
-    const startedAt = new Date().toISOString();
     try {
-      const answered = await this.api.scanPath(pathId);
-      const result = isBaselineScan(answered, before) ? { ...answered, baseline: true } : answered;
-      const others = withoutAnswers(this.store.getState().feedback);
+      const result = await this.api.scanPath(pathId);
+      this.store.setState({ scanResults: mergeScanResult(this.store.getState().scanResults, result), changesView: null, fileDetails: null });
+      scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
+      await this.refreshPaths();
+      const state = this.store.getState();
+      const marked = (state.scanResults ?? []).find((r) => r?.path_id === pathId) ?? result;
+      const record = (state.protectedPaths ?? []).find((r) => r?.id === pathId);
+      const others = withoutAnswers(state.feedback);
       this.store.setState({
         feedback: others,
-        scanResults: mergeScanResult(this.store.getState().scanResults, result),
-        scanStarts: withScanStarts(this.store.getState().scanStarts, result, startedAt),
-        changesView: null,
-        fileDetails: null,
-        ...this.feedbackPatch(feedbackKey, scanPathFeedback(result), others),
+        ...this.feedbackPatch(feedbackKey, scanPathFeedback(marked, record ? folderStatus(record, state) : null), others),
       });
     } catch (error) {
+      scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
       this.setFeedback(feedbackKey, failed(`Scan failed: ${errorText(error)}`));
       this.fail('Failed to scan path:', 'Scan failed', error, Boolean(feedbackKey));
+      await this.refreshPaths();
     }
-    scanning(this.store.getState().scanningPathIds.filter((id) => id !== pathId));
-    await this.refreshPaths();
     await this.refreshOpenTree([pathId]);
     await this.refreshEvents();
   }
@@ -247,7 +257,9 @@ export class Actions {
   // `atStart` marks the one check the page makes by itself, right after start-up.
   async verifyEventChain(feedbackKey, { atStart = false } = {}) {
     const before = this.store.getState().chainStatus;
-    this.store.setState({ chainStatus: 'verifying', ...this.feedbackPatch(feedbackKey, running('Verifying the event chain...')) });
+    // The check takes its turn after a scan that runs: the line says so.
+    const text = scanRunning(this.store.getState()) ? 'Waiting for the scan to finish, then verifying the event chain...' : 'Verifying the event chain...';
+    this.store.setState({ chainStatus: 'verifying', ...this.feedbackPatch(feedbackKey, running(text)) });
     try {
       const verification = await this.api.verifyEventChain();
       this.store.setState({
@@ -259,18 +271,34 @@ export class Actions {
       this.store.setState({ chainStatus: before, ...this.feedbackPatch(feedbackKey, failed(`Chain verification failed: ${errorText(error)}`)) });
       this.fail('Failed to verify event chain:', 'Chain verification failed', error, Boolean(feedbackKey));
     }
+    await this.refreshPaths();
     await this.refreshEvents();
   }
 
   // One event in the Event Log, marked and brought into view, with nothing
   // filtered out that would hide it.
-  showEvent(eventId) {
+  // An event older than the loaded ones is loaded first, a page at a time.
+  async showEvent(eventId) {
     if (!eventId) return;
     this.store.setState({ eventFilter: 'all', eventSearch: '', shownEventId: eventId });
     this.router?.navigate('/events');
+    const loaded = () => this.store.getState().events.some((e) => e?.id === eventId);
+    const more = () => typeof this.store.getState().eventsTotal === 'number' && this.store.getState().events.length < this.store.getState().eventsTotal;
+    while (!loaded() && more()) {
+      const count = this.store.getState().events.length;
+      await this.loadMoreEvents();
+      if (this.store.getState().events.length === count) break;
+    }
     // Brought into view by the render after the view is drawn.
     this.revealSelector = `[data-event-id="${String(eventId).replace(/["\\]/g, '\\$&')}"]`;
     this.store.setState({});
+  }
+
+  // Each time the Event Log is shown it reads the chain again: events cut or
+  // changed while the window stayed open must not be listed as they were.
+  async refreshChain() {
+    await this.refreshPaths();
+    await this.refreshEvents();
   }
 
   // An alert row lists a batch of its files more.
@@ -336,6 +364,11 @@ export class Actions {
       this.revealSelector = '[data-file-details]';
       this.store.setState({ fileDetails: { ...base, ...more } });
     };
+    // A deleted file left the baseline with the scan: there is nothing to ask.
+    if (row?.change === 'deleted') {
+      show({ loading: false, reply: null, error: null });
+      return;
+    }
     show({ loading: true, reply: null, error: null });
     try {
       const reply = await this.api.verifyFile(filePath);
@@ -383,6 +416,7 @@ export class Actions {
     }
     await this.api.updateSettings(native);
     this.nativeSettings = native;
+    await this.refreshPaths();
     await this.refreshEvents();
     return true;
   }

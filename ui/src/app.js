@@ -15,6 +15,10 @@ import { errorText } from './format.js';
 import { feedbackKey, withoutAnswers } from './feedback.js';
 import { measurePathChars } from './views/fit-paths.js';
 import { morphChildren, morphElement } from './morph.js';
+import { factsFrom } from './facts.js';
+
+// How often the relative times ("5 minutes ago") are drawn again while a view stays open.
+export const CLOCK_TICK_MS = 30000;
 
 export const LOG_PREFIX = '[Ostrivan Halvek]';
 
@@ -178,13 +182,15 @@ export class App extends Actions {
         loading: false,
         initError: null,
         protectedPaths: state.protected_paths ?? [],
+        facts: factsFrom(reply),
         integrityStatus: state.integrity_status || 'unknown',
         lastScanTime: state.last_scan_time,
         // The native run decides its overall status only when a full scan
         // finishes; a scan time with no status is a scan that did not.
         scanIncomplete: Boolean(state.last_scan_time) && state.integrity_status === 'unknown',
         // A false flag is a failed verification of this native run; true is
-        // only the value every run starts with, so it proves nothing.
+        // only the value every run starts with, so it proves nothing. The
+        // chain's facts say more where the native side states them.
         chainStatus: state.event_chain_valid === false ? 'invalid' : 'unverified',
         events: Array.isArray(reply.recent_events) ? reply.recent_events : [],
         excludePatterns: excludePatternsOf(native),
@@ -252,6 +258,8 @@ export class App extends Actions {
       case 'show-alerts':
         this.store.setState({ eventFilter: 'alerts' });
         return this.router.navigate('/events');
+      case 'show-chain-failure':
+        return this.showChainFailure();
       case 'changes-kind':
         return this.setChangesView({ kind: data.kind, page: 0 });
       case 'changes-page':
@@ -272,9 +280,21 @@ export class App extends Actions {
   }
 
   // A view left behind takes its answers with it: coming back shows no old news.
+  // The Event Log reads the chain again each time it is shown.
   setView(view) {
     const state = this.store.getState();
-    this.store.setState(view === state.currentView ? { currentView: view } : { currentView: view, feedback: withoutAnswers(state.feedback) });
+    const shown = view !== state.currentView;
+    this.store.setState(shown ? { currentView: view, feedback: withoutAnswers(state.feedback) } : { currentView: view });
+    if (shown && view === 'events' && state.initialized) this.refreshChain();
+  }
+
+  // A failed verification leads to the first event it refused, in the whole
+  // list where that event is shown; with none named, to the whole list.
+  showChainFailure() {
+    const first = this.store.getState().chainCheck?.invalidEventIds?.[0];
+    if (first) return this.showEvent(first);
+    this.store.setState({ eventFilter: 'all', eventSearch: '' });
+    return this.router.navigate('/events');
   }
 
   handleInput(name, value) {
@@ -303,6 +323,8 @@ export async function startPage(doc, { store, router, api }) {
   router.init();
   // The paths are fitted to their column again when the window changes size.
   doc.defaultView?.addEventListener('resize', () => app.fitPaths());
+  // Nothing in the store changes; the render reads the clock again.
+  doc.defaultView?.setInterval?.(() => store.setState({}), CLOCK_TICK_MS);
   await app.afterInitialize();
   return app;
 }

@@ -6,7 +6,7 @@
 // folders old) or leaving the view replaces it. Lines of commands still
 // running stay, so that their answers land where their clicks were.
 import { clockTime, countOf } from './format.js';
-import { scanOutcome, vanishedInResult } from './status.js';
+import { scanOutcome } from './status.js';
 
 export function feedbackKey(view, action, id) {
   return id === undefined || id === null || id === '' ? `${view}:${action}` : `${view}:${action}:${id}`;
@@ -59,12 +59,14 @@ export function scanFeedback(results, at = clockTime()) {
   }
 }
 
-export function scanPathFeedback(result, at = clockTime()) {
-  // A first scan compared nothing (see isBaselineScan).
+// `folder` is the folder's status once its facts were read again (status.js,
+// folderStatus): a folder not found says so.
+export function scanPathFeedback(result, folder = null, at = clockTime()) {
+  // A first scan compared nothing: the facts mark it (scan-results.js, markBaselines).
   if (result?.baseline === true) {
     return done(`Scan finished at ${at}: baseline recorded, ${countOf(Number(result.total_files) || 0, 'file')}`);
   }
-  if (vanishedInResult(result)) return failed(`Scan finished at ${at}: folder not found`);
+  if (result?.status === 'compromised' && folder?.status === 'vanished') return failed(`Scan finished at ${at}: folder not found`);
   switch (scanOutcome(result)) {
     case 'compromised':
       return failed(`Scan finished at ${at}: changes found`);

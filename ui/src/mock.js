@@ -109,6 +109,20 @@ function fileTree() {
   };
 }
 
+// The facts the native side states about the sample records and chain: both
+// folders verified by a scan that compared them, the chain with no finding.
+function facts(records, chain) {
+  const scan = chain.find((e) => e.event_type === 'scancompleted');
+  return {
+    folders: records.map((r) => ({
+      id: r.id, path: r.path, status: r.status, status_at: r.last_scan, file_count: r.file_count, first_scan_only: false,
+      baseline: 'intact', failed_scan: null, compromise: null,
+    })),
+    last_full_scan: scan ? { at: scan.timestamp, event_id: scan.id, status: 'verified' } : null,
+    chain: { length: chain.length, recorded_finding: null, start_finding: null, verification: 'not_run', intact: true },
+  };
+}
+
 export function mockResponse(cmd, args = {}, now = new Date()) {
   const nowText = now.toISOString();
   const records = paths(nowText);
@@ -127,6 +141,7 @@ export function mockResponse(cmd, args = {}, now = new Date()) {
           total_paths: 2, total_files: 179, verified_paths: 2, compromised_paths: 0, unknown_paths: 0, overall_status: 'verified',
         },
         recent_events: chain,
+        facts: facts(records, chain),
       };
     case 'get_protected_paths':
       return records;

@@ -2,16 +2,23 @@
 // answered them (one ScanResult per directory), and the figures and rows the
 // Integrity Check view shows from them.
 import { joinPath } from './format.js';
-import { isBaselineScan } from './status.js';
+import { firstScanOnly } from './status.js';
 
 const COUNTS = ['total_files', 'verified_files', 'modified_files', 'new_files', 'deleted_files'];
 
-// The results as answered, each first scan marked `baseline` (a page-side
-// member; the native ones are left as they came).
-export function markBaselines(results, recordsBefore) {
+// The results as answered, each scan that the folder's facts say recorded a
+// baseline only marked `baseline` (a page-side member; the native ones are
+// left as they came). Marked again whenever the facts are read again: a
+// later scan of the folder compares, and its result is no baseline.
+export function markBaselines(results, state) {
   if (!Array.isArray(results)) return results;
-  const before = new Map((recordsBefore ?? []).map((r) => [r?.id, r]));
-  return results.map((r) => (isBaselineScan(r, before.get(r?.path_id)) ? { ...r, baseline: true } : r));
+  return results.map((r) => {
+    const baseline = r?.status === 'verified' && firstScanOnly(state, r.path_id);
+    if (baseline === (r?.baseline === true)) return r;
+    if (baseline) return { ...r, baseline: true };
+    const { baseline: _, ...rest } = r;
+    return rest;
+  });
 }
 
 // A single-directory scan replaces that directory's result and keeps the others.

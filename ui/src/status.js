@@ -1,16 +1,15 @@
-// Every status the page shows is decided here, from the replies kept in the
-// store: the overall (headline) status, each folder's, a first scan's baseline,
-// the event chain's and whether a scan runs. The views only draw what these
-// functions answer, so no two places can tell the user different things.
+// Every status the page shows is decided here, one function per fact: the
+// overall (headline) status, each folder's, the event chain's and whether a
+// scan runs. The views only draw what these functions answer, so no two
+// places can tell the user different things.
 //
-// The native side keeps its overall status in memory only, so a restart
-// forgets it while every folder record still holds its last outcome and time:
-// the records come first, and this run's own scans add only what the records
-// cannot say (a scan running now, a scan that did not finish, a first scan, a
-// folder that was not found).
-
-// The text a scan gives for a folder whose root could not be read.
-export const PATH_NOT_FOUND = 'Path not found: ';
+// What is true comes from the facts the native side states (facts.js): its
+// records, its manifests as checked at load, the whole chain and its kept
+// view. Nothing is inferred from the page of events that happens to be loaded,
+// from error texts or from counts in a reply. This run's own doings add only
+// what no fact covers: a scan or a verification running now, and the lists
+// and figures of this session's scans.
+import { chainFacts, folderFacts, lastFullScanFact } from './facts.js';
 
 const KNOWN = new Set(['verified', 'compromised', 'scanning', 'unknown']);
 
@@ -25,12 +24,11 @@ function timeOf(text) {
   return Number.isFinite(ms) ? ms : null;
 }
 
-// The newest of this run's full scan and every directory's last scan, as the
-// text it came as; null when nothing was ever scanned.
-export function newestScanTime(lastScanTime, records) {
+// The newest of the given times, as the text it came as; null when none is one.
+export function newestScanTime(...lists) {
   let newest = null;
   let newestMs = -Infinity;
-  for (const text of [lastScanTime, ...(records ?? []).map((r) => r?.last_scan)]) {
+  for (const text of lists.flat()) {
     const ms = timeOf(text);
     if (ms !== null && ms > newestMs) {
       newest = text;
@@ -38,6 +36,19 @@ export function newestScanTime(lastScanTime, records) {
     }
   }
   return newest;
+}
+
+// When anything was last scanned: the newest full scan of the whole chain,
+// every folder's last good scan and its failed one; null when nothing ever was.
+export function lastScanOf(state) {
+  const records = Array.isArray(state?.protectedPaths) ? state.protectedPaths : [];
+  const facts = records.map((r) => folderFacts(state, r));
+  return newestScanTime(
+    state?.lastScanTime ?? null,
+    lastFullScanFact(state)?.at ?? null,
+    facts.map((f) => f.status_at),
+    facts.map((f) => f.failed_scan?.at ?? null),
+  );
 }
 
 // What a full scan's reply says overall, with the native side's own rule:
@@ -53,93 +64,50 @@ export function overallFromScanResults(reply) {
   return 'unknown';
 }
 
-// A first scan has no earlier manifest to compare with: the native side then
-// reports every file as new. Two things together tell it from a rescan that
-// found only new files: the directory's record carried no last scan when the
-// scan started (only a recorded scan sets one), and the reply compared nothing
-// (no file verified, modified or deleted). A failed scan is no baseline.
-export function isBaselineScan(result, recordBefore) {
-  if (!result || typeof result !== 'object' || !recordBefore) return false;
-  if (recordBefore.last_scan) return false;
-  if (result.status !== 'verified') return false;
-  return ['verified_files', 'modified_files', 'deleted_files'].every((k) => (Number(result[k]) || 0) === 0);
-}
-
-// A scan that found the folder's root gone answers it compromised with the
-// one error naming the path. Only alerts written before the alert carried its
-// reason need this.
-export function vanishedInResult(result) {
-  return result?.status === 'compromised' && Array.isArray(result.errors)
-    && result.errors.some((e) => typeof e === 'string' && e.startsWith(PATH_NOT_FOUND));
+// Whether one folder's last recorded scan only recorded its baseline.
+export function firstScanOnly(state, pathId) {
+  const record = (state?.protectedPaths ?? []).find((r) => r?.id === pathId);
+  return folderFacts(state, record ?? { id: pathId }).first_scan_only === true;
 }
 
 // Why the native side found a folder compromised, as its alert names it.
 export const FOLDER_REASONS = ['changed', 'not_found', 'baseline_missing', 'baseline_altered'];
 
-// The kinds of record the native side writes into the chain when it finds the
-// chain itself tampered with (the `chain` member of such an alert).
-export const CHAIN_RECORDS = ['cut', 'changed', 'missing', 'empty'];
+// The kinds of finding the native side records into the chain about the
+// chain itself (the `chain` member of such an alert).
+export const CHAIN_RECORDS = ['cut', 'changed', 'missing', 'empty', 'view_missing', 'view_unreadable'];
 
-function timeOfEvent(event) {
-  return timeOf(event?.timestamp);
-}
-
-function isAlert(event) {
-  return event?.event_type === 'securityalert' && event.data && typeof event.data === 'object';
-}
-
-// The alert a folder's last scan wrote: the newest loaded alert about its
-// path (a scan that finds a folder compromised writes its alert before its
-// record). When this run scanned the folder, only an alert written since that
-// scan started counts: until the events are fetched again the newest loaded
-// one may be an older scan's. `events` are the loaded summaries, newest first.
-function folderAlertOf(record, events, result, startedAt) {
-  if (!Array.isArray(events) || typeof record?.path !== 'string') return null;
-  const alert = events.find((e) => isAlert(e) && e.data.chain === undefined && e.data.path === record.path) ?? null;
-  if (!alert || !result) return alert;
-  const since = timeOf(startedAt);
-  const at = timeOfEvent(alert);
-  return since !== null && at !== null && at >= since ? alert : null;
-}
-
-// An alert from before the alert named its reason: a vanished folder keeps
-// its baseline's file count on its record, and its alert counts every one of
+// An alert from before alerts named their reason: a vanished folder kept its
+// baseline's file count on its record, and its alert counted every one of
 // those files deleted and nothing else; a folder that was merely emptied
 // records a count of 0.
-function vanishedByCounts(record, data) {
-  const count = Number(record?.file_count) || 0;
-  if (count === 0 || data.baseline !== undefined) return false;
-  const total = data.changed_files_total ?? null;
-  return Number(data.deleted_files) === count && Number(data.modified_files) === 0
-    && (total === null ? false : Number(total) === count);
+function vanishedByCounts(fileCount, compromise) {
+  const count = Number(fileCount) || 0;
+  const total = compromise.changed_files_total ?? null;
+  return count > 0 && total !== null && Number(total) === count
+    && Number(compromise.deleted_files) === count && Number(compromise.modified_files) === 0;
 }
 
-// Why a compromised folder is compromised: the reason its alert names, else
-// (an older alert, or none loaded yet) what the older forms still tell.
-function reasonOf(record, alert, result) {
-  const data = alert?.data;
-  if (data && FOLDER_REASONS.includes(data.reason)) return data.reason;
-  if (vanishedInResult(result)) return 'not_found';
-  if (data && !result && vanishedByCounts(record, data)) return 'not_found';
-  if (data?.baseline === 'missing') return 'baseline_missing';
-  if (data?.baseline === 'altered') return 'baseline_altered';
-  return 'changed';
+// Why a compromised folder is compromised.
+function reasonOf(fact) {
+  const compromise = fact.compromise;
+  if (!compromise) return 'changed';
+  if (FOLDER_REASONS.includes(compromise.reason)) return compromise.reason;
+  return vanishedByCounts(fact.file_count, compromise) ? 'not_found' : 'changed';
 }
 
-// How many files changed: this run's result counts them, else the alert's
-// total; null when neither says (never the folder's file count, which is the
-// baseline's size, not the change's).
-function changeCountOf(alert, result) {
-  if (result?.status === 'compromised') {
-    return ['modified_files', 'new_files', 'deleted_files'].reduce((sum, k) => sum + (Number(result[k]) || 0), 0);
-  }
-  const total = alert?.data?.changed_files_total;
-  return Number.isInteger(total) && total >= 0 ? total : null;
-}
-
-// This run's newest result for a folder, or undefined.
-function resultFor(results, pathId) {
-  return Array.isArray(results) ? results.find((r) => r?.path_id === pathId) : undefined;
+// The alert that made a folder compromised: { eventId, sequence, at, changes },
+// `changes` being how many files changed, or null when the alert did not count them.
+function alertOf(fact) {
+  const c = fact.compromise;
+  if (!c) return null;
+  const total = c.changed_files_total;
+  return {
+    eventId: c.event_id ?? null,
+    sequence: c.sequence ?? null,
+    at: c.timestamp ?? null,
+    changes: Number.isInteger(total) && total >= 0 ? total : null,
+  };
 }
 
 function fullScanRunning(state) {
@@ -151,79 +119,41 @@ export function scanRunning(state) {
   return fullScanRunning(state) || (state?.scanningPathIds ?? []).length > 0;
 }
 
-// A verification made in this native run failed (the page's own, or the one
-// the native side reported at start).
-function chainFailed(state) {
-  return state?.chainStatus === 'invalid';
-}
-
-// The newest record the native side wrote into the chain about the chain
-// itself (events cut or changed behind its back, the chain missing or empty at
-// a start), or null. A later verification can pass again, since what is left
-// is a sound chain: the record is what still tells that events were lost.
-// `{ kind, at, eventId, missingEvents, lastKnownSequence }`; `kind` is one of
-// CHAIN_RECORDS.
-const recordCache = new WeakMap();
-
-export function chainRecord(events) {
-  if (!Array.isArray(events)) return null;
-  if (recordCache.has(events)) return recordCache.get(events);
-  const event = events.find((e) => isAlert(e) && CHAIN_RECORDS.includes(e.data.chain)) ?? null;
-  const data = event?.data;
-  const count = (value) => (Number.isInteger(value) && value >= 0 ? value : null);
-  const record = event && {
-    kind: data.chain,
-    at: event.timestamp ?? null,
-    eventId: event.id ?? null,
-    missingEvents: count(data.missing_events),
-    lastKnownSequence: count(data.last_known_sequence),
-  };
-  recordCache.set(events, record);
-  return record;
-}
-
-// The event chain's state as every view shows it: the store's own
-// `chainStatus` ("valid", "invalid", "verifying", "unverified"), or "recorded"
-// when the loaded events hold a record of tampering and no failure or running
-// check of this run says more. `verified` tells whether a check of this
-// session has passed since (the chain is then intact since the record).
-export function chainView(state) {
-  const status = state?.chainStatus ?? 'unverified';
-  const record = chainRecord(state?.events);
-  if (!record || status === 'invalid' || status === 'verifying') return { status, record };
-  return { status: 'recorded', record, verified: status === 'valid' };
+// Whether this session's scans hold a result for the folder.
+function scannedThisSession(state, pathId) {
+  return Array.isArray(state?.scanResults) && state.scanResults.some((r) => r?.path_id === pathId);
 }
 
 // One folder's status, one of:
-//   "scanning", "not-scanned", "baseline" (its first scan in this run),
-//   "verified", "compromised", "vanished" (compromised: its root was not
-//   found), "scan-failed" (this run's last scan of it got no outcome; the
-//   record keeps the one before), "unknown" (a status the page does not know).
-// `error` carries the scan's error text where there is one. A compromised or
-// vanished folder also has `reason` (one of FOLDER_REASONS), `alert` (the
-// event its last scan wrote, when loaded) and `changes` (how many files
-// changed, or null when nothing loaded says).
+//   "scanning", "not-scanned", "baseline" (its last scan recorded a baseline
+//   only), "verified", "compromised", "vanished" (compromised: its root was
+//   not found), "baseline-lost" (its stored baseline was found missing or
+//   altered at load, after a scan that verified it), "scan-failed" (its last
+//   scan got no outcome; the record keeps the one before), "unknown".
+// Each carries `at` (the recorded scan's time) and `thisSession` (whether a
+// scan of this session gave it). "scan-failed" has `error` and `failedAt`; a
+// compromised or vanished folder has `reason` (one of FOLDER_REASONS),
+// `alert` (alertOf) and `changes`; every scanned one has `baseline` (the
+// stored baseline's state as checked: "intact", "missing", "altered").
 export function folderStatus(record, state) {
   const scanning = fullScanRunning(state) || (state?.scanningPathIds ?? []).includes(record?.id);
   if (scanning) return { status: 'scanning' };
-  const result = resultFor(state?.scanResults, record?.id);
-  const errors = Array.isArray(result?.errors) ? result.errors.filter((e) => typeof e === 'string') : [];
-  // A compromised record stands until a scan finds the folder sound again; a
-  // later scan that failed does not take the alert back.
-  if (record?.status === 'compromised' && !neverScanned(record)) {
-    const own = result?.status === 'compromised' ? result : null;
-    const alert = folderAlertOf(record, state?.events, own, state?.scanStarts?.[record.id]);
-    const reason = reasonOf(record, alert, own);
-    const found = { reason, alert, changes: changeCountOf(alert, own) };
-    if (reason === 'not_found') return { status: 'vanished', ...found, error: errors.find((e) => e.startsWith(PATH_NOT_FOUND)) };
-    return { status: 'compromised', ...found };
+  const fact = folderFacts(state, record);
+  const common = { at: fact.status_at ?? null, thisSession: scannedThisSession(state, record?.id), baseline: fact.baseline };
+  if (fact.status === 'compromised') {
+    const reason = reasonOf(fact);
+    const alert = alertOf(fact);
+    const found = { ...common, reason, alert, changes: alert?.changes ?? null };
+    return { status: reason === 'not_found' ? 'vanished' : 'compromised', ...found };
   }
-  if (result && result.status !== 'verified' && result.status !== 'compromised') {
-    return { status: 'scan-failed', error: errors[0] ?? null };
+  if (fact.failed_scan) {
+    return { status: 'scan-failed', ...common, error: fact.failed_scan.error ?? null, failedAt: fact.failed_scan.at ?? null };
   }
-  if (neverScanned(record)) return { status: 'not-scanned' };
-  if (record.status === 'verified') return { status: result?.baseline === true ? 'baseline' : 'verified' };
-  return { status: 'unknown' };
+  if (fact.status === 'scanning') return { status: 'unknown', ...common };
+  if (!fact.status_at || fact.status === 'unknown' || fact.baseline === 'none') return { status: 'not-scanned', ...common };
+  if (fact.baseline === 'missing' || fact.baseline === 'altered') return { status: 'baseline-lost', ...common };
+  if (fact.status === 'verified') return { status: fact.first_scan_only === true ? 'baseline' : 'verified', ...common };
+  return { status: 'unknown', ...common };
 }
 
 // Computed once per state object: every view of one render asks the same.
@@ -237,34 +167,101 @@ export function folderStatuses(state) {
   return statuses;
 }
 
+// The newest finding about the chain itself recorded anywhere in it (events
+// cut or changed behind the program's back, the chain or its kept view
+// missing or unreadable at a start), or null. A later verification can pass,
+// since what is left is a sound chain: the finding is what still tells that
+// events were lost. `{ kind, at, eventId, sequence, message, atStart }`;
+// `kind` is one of CHAIN_RECORDS, `atStart` whether this start found it.
+export function chainRecord(state) {
+  const facts = chainFacts(state);
+  const found = facts.recorded_finding;
+  const start = CHAIN_RECORDS.includes(facts.start_finding) ? facts.start_finding : null;
+  if (found && CHAIN_RECORDS.includes(found.kind)) {
+    return {
+      kind: found.kind,
+      at: found.timestamp ?? null,
+      eventId: found.event_id ?? null,
+      sequence: Number.isInteger(found.sequence) ? found.sequence : null,
+      message: typeof found.message === 'string' ? found.message : null,
+      atStart: start === found.kind,
+    };
+  }
+  // Found at this start, though its record could not be written.
+  return start ? { kind: start, at: null, eventId: null, sequence: null, message: null, atStart: true } : null;
+}
+
+// The event chain's state as every view shows it:
+//   "verifying" (a check of this session runs), "invalid" (the last check of
+//   this run failed, or this run found the chain changed), "recorded" (a
+//   finding is recorded; `verified` tells whether a check of this run passed
+//   since, so the chain is intact since the finding), "valid" (a check of
+//   this run passed), "unverified" (none ran).
+// `waiting` says a check waits for the scan that runs; `length` is the
+// number of events in the chain file now, or null when not known.
+export function chainView(state) {
+  const facts = chainFacts(state);
+  const record = chainRecord(state);
+  const length = Number.isInteger(facts.length) ? facts.length : null;
+  if (state?.chainStatus === 'verifying') return { status: 'verifying', record, length, waiting: scanRunning(state) };
+  if (facts.verification === 'failed' || (facts.intact === false && !record)) return { status: 'invalid', record, length };
+  if (record) return { status: 'recorded', record, length, verified: facts.verification === 'passed' };
+  return { status: facts.verification === 'passed' ? 'valid' : 'unverified', record: null, length };
+}
+
+function chainFailed(state) {
+  return chainView(state).status === 'invalid';
+}
+
 // The overall status the headline shows (the sidebar, the Status tile, the
 // Dashboard's card, the Integrity Check banner).
 //
 // `status` is one of "verified", "compromised", "scanning", "unknown" (the keys
 // of the views' look tables). "compromised" is the alert state: a folder is
-// compromised or not found, this run's last chain verification failed, or the
-// loaded events hold a record of tampering with the chain; `alert` says which. `reason` tells the neutral cases apart so that they can
-// say what they are instead of a bare "Unknown".
+// compromised or not found, a stored baseline was found missing or altered,
+// the chain failed a check of this run, or a finding about the chain is
+// recorded; `alert` says which. `reason` tells the neutral cases apart so
+// that they say what they are instead of a bare "Unknown". A verified state
+// says whether this session's scans gave it (`thisSession`), or a scan of an
+// earlier session, at `lastScan`.
 export function overallStatus(state) {
   const records = Array.isArray(state?.protectedPaths) ? state.protectedPaths : [];
-  const lastScan = newestScanTime(state?.lastScanTime, records);
-  const unscanned = records.filter(neverScanned).length;
+  const lastScan = lastScanOf(state);
   const folders = folderStatuses(state);
-  const vanished = folders.filter((f) => f.status === 'vanished').map((f) => f.record?.path ?? '');
-  const compromised = records.filter((r) => r?.status === 'compromised').length - vanished.length;
+  const count = (status) => folders.filter((f) => f.status === status);
+  const unscanned = count('not-scanned').length;
+  const vanished = count('vanished').map((f) => f.record?.path ?? '');
+  const compromisedFolders = count('compromised');
+  const compromised = compromisedFolders.length;
+  const reasons = Object.fromEntries(FOLDER_REASONS.map((r) => [r, compromisedFolders.filter((f) => f.reason === r).length]));
+  const baselineLost = count('baseline-lost').map((f) => ({ path: f.record?.path ?? '', baseline: f.baseline }));
+  const failed = count('scan-failed');
   const chain = chainFailed(state);
-  // A failed check already says the chain was tampered with; a record says it
-  // when the chain verifies again.
-  const recorded = chain ? null : chainRecord(state?.events);
-  const alert = compromised > 0 || vanished.length > 0 || chain || recorded ? { compromised, vanished, chain, chainRecord: recorded } : null;
-  const result = (status, reason = null) => ({ status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned });
+  // A recorded finding says what was found (events cut, one changed, ...)
+  // beside a failed check, and alone once the chain verifies again.
+  const recorded = chainRecord(state);
+  const alert = compromised > 0 || vanished.length > 0 || baselineLost.length > 0 || chain || recorded
+    ? { compromised, reasons, vanished, baselineLost, chain, chainRecord: recorded } : null;
+  const baselineOnly = count('baseline').length;
+  // This session's: a scan answered on this page, or a full scan of this
+  // native run (its in-memory time) no older than the folder's recorded one.
+  const runScan = timeOf(state?.lastScanTime);
+  const thisSession = folders.length > 0 && folders.every((f) => f.thisSession
+    || (runScan !== null && timeOf(f.at) !== null && timeOf(f.at) <= runScan));
+  const result = (status, reason = null) => ({
+    status, reason, alert: status === 'compromised' ? alert : null, lastScan, folders: records.length, unscanned,
+    failed: failed.map((f) => ({ path: f.record?.path ?? '', error: f.error, at: f.failedAt })),
+    baselineOnly, baselineFiles: count('baseline').reduce((sum, f) => sum + (Number(f.record?.file_count) || 0), 0), thisSession,
+  });
 
   if (scanRunning(state)) return result('scanning');
   if (alert) return result('compromised');
   if (records.length === 0) return result('unknown', 'no-folders');
   if (unscanned > 0) return result('unknown', 'not-scanned');
+  if (failed.length > 0) return result('unknown', 'scan-failed');
   if (state?.scanIncomplete === true) return result('unknown', 'scan-incomplete');
-  if (records.some((r) => r?.status !== 'verified')) return result('unknown', 'unknown');
+  if (folders.some((f) => f.status !== 'verified' && f.status !== 'baseline')) return result('unknown', 'unknown');
+  if (baselineOnly === folders.length) return result('unknown', 'baseline');
   return result('verified');
 }
 
@@ -292,7 +289,7 @@ function changesOf(result) {
 // its change kind, "verified" when the scan saw it unchanged, or null when no
 // complete result of that directory is known (a baseline checked nothing).
 export function fileStatusFromScan(results, pathId, relativePath) {
-  const result = resultFor(results, pathId);
+  const result = Array.isArray(results) ? results.find((r) => r?.path_id === pathId) : undefined;
   if (!result || result.baseline === true || result.changed_files_truncated || !Array.isArray(result.changed_files)) return null;
   if (Array.isArray(result.errors) && result.errors.length > 0) return null;
   return changesOf(result).get(relativePath) ?? 'verified';

@@ -7,6 +7,9 @@ export function initialState() {
     loading: true,
     currentView: 'dashboard',
     protectedPaths: [],
+    // The facts the native side states about the folders and the chain
+    // (facts.js), read again after every command; null until it answered.
+    facts: null,
     integrityStatus: 'unknown',
     lastScanTime: null,
     // The failure text of the last start-up, shown with a retry until one succeeds.
@@ -30,8 +33,6 @@ export function initialState() {
     chainCheck: null,
     // The per-directory results of the scans run since the page started, or null.
     scanResults: null,
-    // When the scan that gave each folder's result started, by folder id.
-    scanStarts: {},
     // This run's last full scan reached no outcome for some directory (or none
     // at all), so the directory records alone cannot vouch for every folder.
     scanIncomplete: false,

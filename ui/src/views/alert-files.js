@@ -11,11 +11,20 @@ export const ALERT_FILES_MORE = 100;
 
 const KIND_BADGES = { modified: 'badge-warning', new: 'badge-info', deleted: 'badge-error' };
 
-// What the alert said about the folder's baseline, when it said anything.
+// What the alert said about the folder's baseline, when it said anything. A
+// folder not found left no files to become a new baseline.
 const BASELINE_NOTES = {
   missing: 'The baseline of this folder was missing: the files found became its new baseline.',
   altered: 'The baseline of this folder was altered since it was stored.',
 };
+const NOT_FOUND_NOTES = {
+  missing: 'The folder was not found and its baseline was missing too: no file was found to compare or to record.',
+};
+
+function baselineNote(alert) {
+  const notes = alert.reason === 'not_found' ? NOT_FOUND_NOTES : BASELINE_NOTES;
+  return Object.hasOwn(notes, alert.baseline) ? notes[alert.baseline] : null;
+}
 
 // An alert that names its reason lists the deleted files first, then the
 // modified, then the new ones, each in path order: a capped list keeps the
@@ -51,6 +60,7 @@ export function alertFiles(event) {
     truncated: data.changed_files_truncated === true || files.length < total,
     totalKnown,
     baseline: data.baseline,
+    reason: nativeOrder ? data.reason : null,
     ordered: nativeOrder,
   };
 }
@@ -58,7 +68,7 @@ export function alertFiles(event) {
 // How much of the change an alert lists: "100 of 7,000 changes listed:
 // deleted and modified first", or "3 changed files" when it lists them all.
 export function alertListedText(alert) {
-  if (!alert.truncated) return countOf(alert.total, 'changed file');
+  if (!alert.truncated) return countOf(groupDigits(alert.total), 'changed file');
   if (!alert.totalKnown) return `The first ${countOf(groupDigits(alert.files.length), 'change')} listed`;
   if (alert.files.length === 0) return `${countOf(groupDigits(alert.total), 'changed file')}, none listed`;
   const listed = `${groupDigits(alert.files.length)} of ${groupDigits(alert.total)} changes listed`;
@@ -91,7 +101,8 @@ export function renderAlertFiles(event, shownCount) {
   const more = rest > 0
     ? `<button class="text-xs text-ostrivan-text-secondary hover:text-ostrivan-accent mt-2" data-action="alert-files-more" data-event="${escapeHtml(event.id)}">${label}</button>`
     : '';
-  const baseline = Object.hasOwn(BASELINE_NOTES, alert.baseline) ? `<p class="text-xs text-ostrivan-warning mb-2">${BASELINE_NOTES[alert.baseline]}</p>` : '';
+  const note = baselineNote(alert);
+  const baseline = note ? `<p class="text-xs text-ostrivan-warning mb-2" data-alert-baseline>${note}</p>` : '';
   return `
     <div class="mt-2 mb-2 p-3 rounded-lg bg-ostrivan-bg-tertiary text-xs" data-alert-files="${alert.total}">
       ${baseline}

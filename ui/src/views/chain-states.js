@@ -1,9 +1,9 @@
 // How the Dashboard's and the Event Log's chain cards and the Integrity Check's
-// chain box show the chain's state (status.js, chainView). Only "valid", the
-// answer of a verification made in this session, looks verified, and never
-// while the loaded events hold a record that events were lost.
+// chain box show the chain's state (status.js, chainView). Only "valid", a
+// verification of this run that passed, looks verified, and never while the
+// chain holds a recorded finding that events were lost.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatDate, formatFullDateTime, pick } from '../format.js';
+import { escapeHtml, formatDate, formatFullDateTime, pick } from '../format.js';
 import { chainView } from '../status.js';
 import { whenChecked } from '../chain-check.js';
 
@@ -54,29 +54,49 @@ const RECORDS = {
   changed: { title: 'Chain Event Changed', sentence: 'An event of the chain was changed after it was written', since: 'the change', short: 'Event chain changed' },
   missing: { title: 'Event Chain Was Missing', sentence: 'The event chain was missing at start', since: 'the missing chain', short: 'Event chain was missing' },
   empty: { title: 'Event Chain Was Empty', sentence: 'The event chain was empty at start', since: 'the empty chain', short: 'Event chain was empty' },
+  view_missing: { title: 'Chain Record Missing', sentence: 'The kept record of the chain was missing at start', since: 'the missing record', short: 'Chain record was missing' },
+  view_unreadable: { title: 'Chain Record Unreadable', sentence: 'The kept record of the chain could not be read or its signature failed', since: 'the unreadable record', short: 'Chain record was unreadable' },
 };
 
 function recordWords(record) {
   return pick(RECORDS, record?.kind, 'cut');
 }
 
+// When the finding was made: "recorded Mar 3, 2026, 14:02", "found at this
+// start" when its record could not be written.
+export function recordedWhen(record) {
+  if (record?.at) return `recorded ${formatDate(record.at)}`;
+  return 'found at this start';
+}
+
 // "Event chain cut, recorded Mar 3, 2026, 14:02": the alert line of the
 // sidebar, the Status tile and the Dashboard's card.
 export function chainRecordLine(record) {
-  return `${recordWords(record).short}, recorded ${formatDate(record.at)}`;
+  return `${recordWords(record).short}, ${recordedWhen(record)}`;
 }
 
-// What happened, as the chain's cards say it: "2 events up to #6 were cut from the chain".
+// What happened, as the chain's cards say it: "Events were cut from the
+// chain", with what the record's own message tells beyond its kind ("Event
+// chain cut: 2 events up to #13 written in this session are missing" gives
+// "...: 2 events up to #13 written in this session are missing").
 export function chainRecordSentence(record) {
-  if (record?.kind === 'cut' && record.missingEvents !== null && record.lastKnownSequence !== null) {
-    return `${countOf(record.missingEvents, 'event')} up to #${record.lastKnownSequence} were cut from the chain`;
-  }
-  return recordWords(record).sentence;
+  const { sentence } = recordWords(record);
+  const message = typeof record?.message === 'string' ? record.message : '';
+  const colon = message.indexOf(': ');
+  const detail = colon > 0 ? message.slice(colon + 2).trim() : '';
+  return detail ? `${sentence}: ${detail}` : sentence;
 }
 
 // The look of the chain's state as status.js (chainView) decides it. A record
 // of tampering looks as a failed check does: events were lost either way.
 export function chainLook(view) {
+  if (view?.status === 'verifying' && view.waiting) {
+    return { ...STATES.verifying, description: 'Waiting for the scan to finish, then checking every event...', line: 'Waiting for the scan to finish...' };
+  }
+  // A check that failed on what this start found says what that was.
+  if (view?.status === 'invalid' && view.record?.atStart) {
+    return { ...STATES.invalid, title: recordWords(view.record).title, description: chainRecordSentence(view.record), line: recordWords(view.record).sentence };
+  }
   if (view?.status !== 'recorded') return chainState(view?.status);
   return {
     ...STATES.invalid,
@@ -105,11 +125,12 @@ export function chainTimeLine(state, now = Date.now()) {
   const when = whenChecked(check, now);
   const view = chainView(state);
   if (view.status === 'recorded') {
-    const recorded = `${recordWords(view.record).since} recorded on ${formatDate(view.record.at)}`;
-    return view.verified && when ? `Verified ${when}: intact since ${recorded}` : `Not verified since ${recorded}`;
+    const recorded = view.record.at ? `${recordWords(view.record).since} recorded on ${formatDate(view.record.at)}` : `${recordWords(view.record).since} found at this start`;
+    if (view.verified) return `Verified ${when ?? 'in this run'}: intact since ${recorded}`;
+    return `Not verified since ${recorded}`;
   }
-  if (state.chainStatus === 'valid' && when) return `Verified ${when}`;
-  if (state.chainStatus !== 'invalid') return null;
+  if (view.status === 'valid') return `Verified ${when ?? 'in this run'}`;
+  if (view.status !== 'invalid') return null;
   if (!when) return 'Failed in an earlier check of this run';
   const first = check.firstInvalidSequence === null ? '' : ` - first invalid event #${check.firstInvalidSequence}`;
   return `Failed ${when}${first}`;
@@ -124,17 +145,17 @@ export function renderChainTimeLine(state, classes = 'text-xs text-ostrivan-text
 }
 
 // The way from a record of tampering to the alert that holds it.
-export function renderChainRecordLink(state, classes = 'btn btn-secondary text-sm mt-3') {
+export function renderChainRecordLink(state, classes = 'btn btn-secondary text-sm mt-3', label = 'Open the alert') {
   const view = chainView(state);
   if (view.status !== 'recorded' || !view.record.eventId) return '';
-  return `<button class="${classes}" data-action="show-event" data-event="${escapeHtml(view.record.eventId)}" data-chain-record="${escapeHtml(view.record.kind)}">Open the alert</button>`;
+  return `<button class="${classes}" data-action="show-event" data-event="${escapeHtml(view.record.eventId)}" data-chain-record="${escapeHtml(view.record.kind)}">${escapeHtml(label)}</button>`;
 }
 
 // The failed verification's own texts, as it gave them ("Events after #7
 // written in this session are missing"): they say what was found.
 export function renderChainErrors(state, classes = 'text-xs text-ostrivan-error break-words mt-1') {
   const check = state.chainCheck;
-  if (state.chainStatus !== 'invalid' || !check || check.valid || !(check.errors?.length > 0)) return '';
+  if (chainView(state).status !== 'invalid' || !check || check.valid || !(check.errors?.length > 0)) return '';
   const more = check.errorCount > check.errors.length ? `<p class="${classes}">and ${check.errorCount - check.errors.length} more</p>` : '';
   return check.errors.map((e) => `<p class="${classes}" data-chain-error>${escapeHtml(e)}</p>`).join('') + more;
 }

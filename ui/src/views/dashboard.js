@@ -1,11 +1,11 @@
 // The first view: figures, the protected directories, quick actions, the
 // overall status and the state of the event chain.
 import { icon } from '../icons.js';
-import { escapeHtml, formatRelativeTime, pick, shortenPath } from '../format.js';
+import { escapeHtml, formatRelativeTime, groupDigits, pick, shortenPath } from '../format.js';
 import { renderFeedback } from './action-feedback.js';
 import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
 import { scanOverview } from '../scan-results.js';
-import { STAT_NEUTRAL, alertReasons, baselineTexts, overallEntry, statusIcon } from './overall-states.js';
+import { STAT_EARLIER, STAT_NEUTRAL, alertReasons, baselineLostLine, baselineTexts, earlierTexts, overallEntry, statusIcon } from './overall-states.js';
 import { folderLine, folderLook } from './folder-states.js';
 import { chainLook, chainRecordLine, renderChainRecordLink, renderChainTile, renderChainTimeLine } from './chain-states.js';
 
@@ -61,19 +61,28 @@ export function dashboardAlertText(alert) {
   const parts = [];
   if (alert.vanished.length === 1) parts.push(`Folder not found: ${shortenPath(alert.vanished[0], 40)}`);
   else if (alert.vanished.length > 1) parts.push(`${alert.vanished.length} folders not found`);
-  if (alert.compromised > 0) parts.push(DASHBOARD_STATUS.compromised.description);
+  // Only changed files are "modifications": a lost or altered baseline is named as such.
+  const reasons = alert.reasons ?? { changed: alert.compromised };
+  if (reasons.changed > 0) parts.push(DASHBOARD_STATUS.compromised.description);
+  if (reasons.baseline_missing > 0) parts.push(`Baseline missing in ${reasons.baseline_missing === 1 ? '1 folder' : `${reasons.baseline_missing} folders`}`);
+  if (reasons.baseline_altered > 0) parts.push(`Baseline altered in ${reasons.baseline_altered === 1 ? '1 folder' : `${reasons.baseline_altered} folders`}`);
+  if (alert.baselineLost?.length > 0) parts.push(baselineLostLine(alert.baselineLost));
   if (alert.chain) parts.push('Event chain failed verification');
   if (alert.chainRecord) parts.push(chainRecordLine(alert.chainRecord));
   return parts.join('. ');
 }
 
+// The files monitored now: a folder not found monitors none, whatever its
+// baseline counted.
 export function getTotalFiles(state) {
-  return (state.protectedPaths ?? []).reduce((sum, p) => sum + (Number(p?.file_count) || 0), 0);
+  return folderStatuses(state).filter((f) => f.status !== 'vanished').reduce((sum, f) => sum + (Number(f.record?.file_count) || 0), 0);
 }
 
-// The Status tile's word; a neutral state names itself ("Not scanned").
-export function formatStatus(status, reason = null) {
+// The Status tile's word; a neutral state names itself ("Not scanned"), and a
+// verified state no scan of this session gave says it is an earlier result.
+export function formatStatus(status, reason = null, thisSession = true) {
   if (status === 'unknown' && reason) return pick(STAT_NEUTRAL, reason, 'unknown');
+  if (status === 'verified' && !thisSession) return STAT_EARLIER;
   return pick(STATUS_WORDS, status, 'unknown');
 }
 
@@ -113,7 +122,7 @@ export class DashboardView {
             'clock',
             'bg-ostrivan-warning-bg text-ostrivan-warning',
           )}
-          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason), statusIcon(overall.status), getStatusIconBg(overall.status), alertReasons(overall.alert).join('; '))}
+          ${this.renderStatCard('Status', formatStatus(overall.status, overall.reason, overall.thisSession), statusIcon(overall.status), getStatusIconBg(overall.status), alertReasons(overall.alert).join('; '))}
         </div>
         <div class="grid grid-cols-1 lg:grid-cols-3 gap-6">
           <div class="lg:col-span-2">
@@ -138,7 +147,7 @@ export class DashboardView {
       <div class="stat-card"${title ? ` title="${escapeHtml(title)}"` : ''}>
         <div class="flex items-center justify-between gap-4">
           <div class="min-w-0">
-            <p class="${valueClass}">${escapeHtml(value)}</p>
+            <p class="${valueClass}">${escapeHtml(typeof value === 'number' ? groupDigits(value) : value)}</p>
             <p class="stat-label">${label}</p>
           </div>
           <div class="stat-icon ${tileClasses} flex-shrink-0">
@@ -193,7 +202,7 @@ export class DashboardView {
           <span class="text-ostrivan-accent flex-shrink-0">${icon('folderOpen', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 40))}</p>
-            <p class="text-xs ${folder.status === 'vanished' ? 'text-ostrivan-error' : 'text-ostrivan-text-muted'}"${folder.error ? ` title="${escapeHtml(folder.error)}"` : ''}>${escapeHtml(folderLine(folder))}</p>
+            <p class="text-xs ${folder.status === 'vanished' || folder.status === 'baseline-lost' ? 'text-ostrivan-error' : 'text-ostrivan-text-muted'}"${folder.error ? ` title="${escapeHtml(folder.error)}"` : ''}>${escapeHtml(folderLine(folder))}</p>
           </div>
         </div>
         <div class="flex items-center gap-3 flex-shrink-0">
@@ -226,7 +235,7 @@ export class DashboardView {
   }
 
   renderIntegrityStatus(state, overall = overallStatus(state)) {
-    const baseline = overall.status === 'verified' ? baselineTexts(scanOverview(state.scanResults)) : null;
+    const baseline = overall.status === 'verified' ? earlierTexts(overall) ?? baselineTexts(scanOverview(state.scanResults)) : null;
     const alert = overall.alert ? { description: dashboardAlertText(overall.alert) } : null;
     const entry = { ...overallEntry(DASHBOARD_STATUS, overall), ...baseline, ...alert };
     return `

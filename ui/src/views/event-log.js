@@ -3,7 +3,7 @@
 import { icon } from '../icons.js';
 import { TAB_OTHER, TAB_SELECTED } from './tabs.js';
 import { renderFeedback } from './action-feedback.js';
-import { escapeHtml, formatDate, formatRelativeTime, pick } from '../format.js';
+import { escapeHtml, formatDate, formatRelativeTime, groupDigits, pick } from '../format.js';
 import { EVENT_FILTERS, filterEvents, formatEventType, severityLook } from '../event-kinds.js';
 import { chainLook, renderChainErrors, renderChainRecordLink, renderChainTile, renderChainTimeLine } from './chain-states.js';
 import { chainView } from '../status.js';
@@ -57,7 +57,9 @@ export class EventLogView {
   renderChainStatus(state) {
     const view = chainView(state);
     const chain = chainLook(view);
-    const length = typeof state.eventsTotal === 'number' ? String(state.eventsTotal) : '-';
+    // The chain's length as the file holds it now, never the count of an earlier read.
+    const known = view.length ?? (typeof state.eventsTotal === 'number' ? state.eventsTotal : null);
+    const length = known === null ? '-' : groupDigits(known);
     return `
       <div class="card p-6">
         <div class="flex items-center justify-between gap-4">

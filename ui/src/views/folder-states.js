@@ -1,7 +1,7 @@
 // How a folder's status (status.js, folderStatus) looks on the Dashboard's row
 // and on its Protected Files card: the badge, its icon, and the short line that
 // says what the last scan did.
-import { countOf, groupDigits, pick } from '../format.js';
+import { countOf, formatRelativeTime, groupDigits, pick } from '../format.js';
 
 export const FOLDER_LOOKS = {
   scanning: { label: 'Scanning', word: 'scanning', badgeClass: 'badge-info', icon: 'loader' },
@@ -12,6 +12,8 @@ export const FOLDER_LOOKS = {
   compromised: { label: 'Compromised', word: 'compromised', badgeClass: 'badge-error', icon: 'shieldAlert' },
   vanished: { label: 'Compromised', word: 'compromised', badgeClass: 'badge-error', icon: 'shieldAlert' },
   'scan-failed': { label: 'Scan failed', word: 'scan failed', badgeClass: 'badge-warning', icon: 'alertTriangle' },
+  // Its stored baseline was found missing or altered since the scan that verified it.
+  'baseline-lost': { label: 'Baseline lost', word: 'baseline lost', badgeClass: 'badge-error', icon: 'shieldAlert' },
   unknown: { label: 'Unknown', word: 'unknown', badgeClass: 'badge-info', icon: 'shield' },
 };
 
@@ -41,9 +43,11 @@ export function folderLine(folder) {
     case 'baseline':
       return `Baseline recorded, ${files}`;
     case 'vanished':
-      return 'Folder not found';
+      return folder.baseline === 'missing' ? 'Folder not found, baseline missing too' : 'Folder not found';
     case 'scan-failed':
-      return 'Last scan failed';
+      return folder.failedAt ? `Last scan failed ${formatRelativeTime(folder.failedAt)}` : 'Last scan failed';
+    case 'baseline-lost':
+      return folder.baseline === 'altered' ? 'Baseline altered since its last scan' : 'Baseline missing since its last scan';
     case 'compromised':
       return compromisedLine(folder);
     default:

@@ -3,15 +3,14 @@
 // chain's state and the files the scan found changed.
 import { icon } from '../icons.js';
 import { TAB_OTHER, TAB_SELECTED } from './tabs.js';
-import { countOf, escapeHtml, formatDuration, pick, shortHash, shortenPath, splitFileName } from '../format.js';
+import { countOf, escapeHtml, formatDate, formatDuration, groupDigits, pick, shortHash, shortenPath, splitFileName } from '../format.js';
 import { PROBE_TEXT, folderLine } from './fit-paths.js';
 import { CHANGE_KINDS, changesViewOf, filterChangedRows, kindCounts, pageOfRows } from '../changes-list.js';
 import { changedFileRows, scanOverview, truncatedDirectories } from '../scan-results.js';
-import { chainLook, chainRecordLine, chainRecordSentence, renderChainErrors, renderChainRecordLink, renderChainTimeLine } from './chain-states.js';
+import { chainLook, chainRecordSentence, recordedWhen, renderChainErrors, renderChainRecordLink, renderChainTimeLine } from './chain-states.js';
 import { renderFeedback } from './action-feedback.js';
-import { alertFiles, alertListedText } from './alert-files.js';
 import { chainView, folderStatuses, overallStatus, scanRunning } from '../status.js';
-import { baselineTexts, overallEntry } from './overall-states.js';
+import { baselineTexts, earlierTexts, overallEntry } from './overall-states.js';
 
 export const BANNERS = {
   verified: {
@@ -52,40 +51,68 @@ const OVERVIEW_ROWS = [
   { caption: 'Deleted', key: 'deleted', icon: 'fileX', iconColor: 'text-ostrivan-error', rowClass: 'bg-ostrivan-error-bg', valueClass: 'font-bold text-ostrivan-error' },
 ];
 
-// What the alerts of the compromised folders list, for the banner when no
-// scan of this session lists the files: "100 of 7,000 changes listed: deleted
-// and modified first", per folder when there are several.
-function listedByAlerts(state) {
-  const folders = folderStatuses(state).filter((f) => f.status === 'compromised');
-  const texts = folders.map((f) => {
-    const files = alertFiles(f.alert);
-    return { path: f.record?.path ?? '', text: files ? alertListedText(files) : null };
-  });
-  if (texts.every((t) => t.text === null)) return null;
-  if (texts.length === 1) return texts[0].text;
-  return texts.map((t) => `${shortenPath(t.path, 40)}: ${t.text ?? 'its alert is in the Event Log'}`).join('; ');
+// How many files the alerts of the compromised folders count changed, as the
+// folders' facts state them: "7,000 changed files", null when no alert counts.
+function changesByAlerts(folders) {
+  const counts = folders.map((f) => f.changes).filter((c) => c !== null && c !== undefined);
+  if (counts.length === 0) return null;
+  return countOf(groupDigits(counts.reduce((a, b) => a + Number(b), 0)), 'changed file');
+}
+
+// What the compromised folders' alerts are about, by the reason each names.
+function compromisedSentence(folders, changesListed) {
+  const changed = folders.filter((f) => f.reason === 'changed');
+  const missing = folders.filter((f) => f.reason === 'baseline_missing').length;
+  const altered = folders.filter((f) => f.reason === 'baseline_altered').length;
+  const parts = [];
+  if (changed.length > 0) {
+    if (changesListed) parts.push(BANNERS.compromised.description);
+    else {
+      const counted = changesByAlerts(changed);
+      const at = changed.length === 1 && changed[0].at ? ` of ${formatDate(changed[0].at)}` : '';
+      // An alert lists a capped number of its files: say where they are, not that all are there.
+      const where = changed.length === 1 ? 'its alert is in the Event Log' : 'their alerts are in the Event Log';
+      parts.push(`The last scan${at} found ${counted ?? 'changed files'} in ${countOf(changed.length, 'folder')}; ${where}.`);
+    }
+  }
+  if (missing > 0) parts.push(`The stored baseline of ${countOf(missing, 'folder')} was missing at its last scan: its files could not be compared.`);
+  if (altered > 0) parts.push(`The stored baseline of ${countOf(altered, 'folder')} was altered since it was stored.`);
+  return parts;
 }
 
 // The alert banner says what the alert is about: folders not found, changed
-// files (listed below when this session's scan found them, else how much
-// their alerts in the Event Log list), a failed chain verification, a record
-// of tampering with the chain, or several of these.
+// files (listed below when this session's scan found them, else how many
+// their alerts count), a lost or altered baseline, a failed chain
+// verification, a recorded finding about the chain, or several of these.
 export function alertBannerTexts(alert, changesListed, state = {}) {
   const folders = [];
-  if (alert.vanished.length === 1) folders.push(`The folder ${shortenPath(alert.vanished[0], 60)} was not found: every file of its baseline is missing.`);
-  else if (alert.vanished.length > 1) folders.push(`${alert.vanished.length} folders were not found: every file of their baselines is missing.`);
-  if (alert.compromised > 0) {
-    const listed = changesListed ? null : listedByAlerts(state);
-    const found = `The last scan found changed files in ${countOf(alert.compromised, 'folder')}`;
-    if (changesListed) folders.push(BANNERS.compromised.description);
-    else folders.push(listed ? `${found}; ${listed}.` : `${found}; its alerts in the Event Log list them.`);
+  const all = folderStatuses(state);
+  const vanished = all.filter((f) => f.status === 'vanished');
+  const withoutBaseline = vanished.filter((f) => f.baseline === 'missing').length;
+  if (alert.vanished.length === 1) {
+    folders.push(withoutBaseline === 1
+      ? `The folder ${shortenPath(alert.vanished[0], 60)} was not found, and its stored baseline is missing too.`
+      : `The folder ${shortenPath(alert.vanished[0], 60)} was not found: every file of its baseline is missing.`);
+  } else if (alert.vanished.length > 1) folders.push(`${alert.vanished.length} folders were not found: every file of their baselines is missing.`);
+  if (alert.compromised > 0) folders.push(...compromisedSentence(all.filter((f) => f.status === 'compromised'), changesListed));
+  const lostList = alert.baselineLost ?? [];
+  if (lostList.length === 1) {
+    const [lost] = lostList;
+    folders.push(`The stored baseline of ${shortenPath(lost.path, 60)} was found ${lost.baseline === 'altered' ? 'altered' : 'missing'} at start: the next scan cannot compare its files.`);
+  } else if (lostList.length > 1) {
+    const kinds = new Set(lostList.map((l) => (l.baseline === 'altered' ? 'altered' : 'missing')));
+    const what = kinds.size > 1 ? 'missing or altered' : [...kinds][0];
+    folders.push(`The stored baselines of ${countOf(lostList.length, 'folder')} were found ${what} at start: the next scan cannot compare their files.`);
   }
   const chainTexts = [];
   if (alert.chain) {
     const first = state.chainCheck?.errors?.[0];
     chainTexts.push(`The event chain failed verification${first ? `: ${first}` : ''}. The audit log was changed after it was written.`);
   }
-  if (alert.chainRecord) chainTexts.push(`${chainRecordSentence(alert.chainRecord)}: ${chainRecordLine(alert.chainRecord)}.`);
+  // The failed check of this start already gives what the start found.
+  if (alert.chainRecord && !(alert.chain && alert.chainRecord.atStart)) {
+    chainTexts.push(`${chainRecordSentence(alert.chainRecord)} (${recordedWhen(alert.chainRecord)}).`);
+  }
   const chain = chainTexts.join(' ');
   if (folders.length === 0) {
     const title = alert.chain ? 'Event Chain Verification Failed' : chainLook(chainView(state)).title;
@@ -106,6 +133,28 @@ export function baselineListText(results) {
   if (!overview || overview.baselineFolders === 0) return null;
   const recorded = `Baseline recorded: ${countOf(overview.baselineFiles, 'file')}`;
   return overview.comparedFolders === 0 ? recorded : `${recorded}; no changed file in the other folders`;
+}
+
+// The list with no scan of this session: what the records say instead.
+export function noSessionListText(state) {
+  const folders = folderStatuses(state);
+  if (folders.some((f) => f.status === 'compromised' || f.status === 'vanished')) {
+    return 'No scan in this session: the alerts in the Event Log list what the last scan found';
+  }
+  return folders.some((f) => f.at) ? 'No scan in this session' : 'No scan yet';
+}
+
+// An empty list of this session's scans says why it is empty: no file was
+// checked, or changes were counted that the reply could not list.
+export function emptyListText(results) {
+  const list = Array.isArray(results) ? results : [];
+  const overview = scanOverview(list);
+  const counted = overview ? overview.modified + overview.added + overview.deleted : 0;
+  if (counted > 0) return `The last scan found ${countOf(groupDigits(counted), 'changed file')} but could list none`;
+  if (list.length > 0 && list.every((r) => r?.status !== 'verified' && r?.status !== 'compromised')) {
+    return 'The last scan checked no file: every folder\'s scan failed';
+  }
+  return 'The last scan found no changed files';
 }
 
 export const CHANGE_BADGES = {
@@ -168,18 +217,33 @@ export class IntegrityCheckView {
     const overall = overallStatus(state);
     const overview = scanOverview(state.scanResults);
     let entry = overallEntry(BANNERS, overall);
-    if (overall.status === 'verified') entry = { ...entry, ...baselineTexts(overview) };
+    if (overall.status === 'verified') entry = { ...entry, ...(earlierTexts(overall) ?? baselineTexts(overview)) };
     if (overall.alert) entry = { ...entry, ...alertBannerTexts(overall.alert, changedFileRows(state.scanResults).length > 0, state) };
     // Where the user reads more: the alerts name the files a scan of an
     // earlier session found, the Event Log holds the chain's state.
     const listed = changedFileRows(state.scanResults).length > 0;
-    let link = '';
+    // A failed verification leads to the event it refused, shown in the
+    // whole list; one compromised folder to its own alert, several to the
+    // Alerts tab; a recorded finding about the chain to its alert. Each
+    // reason the banner gives keeps its way there.
+    const links = [];
     const folderAlert = overall.alert && (overall.alert.compromised > 0 || overall.alert.vanished.length > 0);
-    if (overall.alert && (overall.alert.chain || (folderAlert && !listed))) {
-      link = `<button class="btn btn-secondary text-sm mt-3" data-action="show-alerts">${folderAlert && !listed ? 'Open the alerts in the Event Log' : 'Open the Event Log'}</button>`;
-    } else if (overall.alert?.chainRecord) {
-      link = renderChainRecordLink(state);
+    const alerted = folderStatuses(state).filter((f) => f.status === 'compromised' || f.status === 'vanished');
+    if (overall.alert?.chain) {
+      links.push('<button class="btn btn-secondary text-sm" data-action="show-chain-failure">Open the Event Log</button>');
     }
+    if (folderAlert && !listed) {
+      const one = alerted.length === 1 ? alerted[0].alert?.eventId : null;
+      links.push(one
+        ? `<button class="btn btn-secondary text-sm" data-action="show-event" data-event="${escapeHtml(one)}">Open the alert in the Event Log</button>`
+        : '<button class="btn btn-secondary text-sm" data-action="show-alerts">Open the alerts in the Event Log</button>');
+    }
+    if (overall.alert?.chainRecord) {
+      // Beside a folder's alert, the chain's says whose it is.
+      const record = renderChainRecordLink(state, 'btn btn-secondary text-sm', links.length > 0 ? 'Open the chain alert' : 'Open the alert');
+      if (record) links.push(record);
+    }
+    const link = links.length > 0 ? `<div class="flex flex-wrap gap-2 mt-3">${links.join('')}</div>` : '';
     return `
       <div class="card p-6 border ${entry.bgClass}" data-banner="${escapeHtml(overall.status)}">
         <div class="flex items-center gap-4">
@@ -218,7 +282,7 @@ export class IntegrityCheckView {
               <span class="text-ostrivan-accent">${icon('shield', 'w-5 h-5')}</span>
               <span class="text-ostrivan-text-secondary">Baseline recorded</span>
             </div>
-            <span class="font-bold text-ostrivan-accent" data-figure="baseline">${overview.baselineFiles}</span>
+            <span class="font-bold text-ostrivan-accent" data-figure="baseline">${groupDigits(overview.baselineFiles)}</span>
           </div>`;
     const rows = OVERVIEW_ROWS.map(
       (row) => `
@@ -227,7 +291,7 @@ export class IntegrityCheckView {
             <span class="${row.iconColor}">${icon(row.icon, 'w-5 h-5')}</span>
             <span class="text-ostrivan-text-secondary">${row.caption}</span>
           </div>
-          <span class="${row.valueClass}" data-figure="${row.key}">${overview[row.key]}</span>
+          <span class="${row.valueClass}" data-figure="${row.key}">${groupDigits(overview[row.key])}</span>
         </div>
       `,
     ).join('');
@@ -331,12 +395,19 @@ export class IntegrityCheckView {
       now = `<p class="text-sm text-ostrivan-text-secondary flex items-center gap-2">${icon('loader', 'w-4 h-4 animate-spin')} Verifying...</p>`;
     } else if (details.error) {
       now = `<p class="text-sm text-ostrivan-error break-words" data-detail="error">${escapeHtml(details.error)}</p>`;
+    } else if (row.change === 'deleted') {
+      now = '<p class="text-sm text-ostrivan-text-secondary break-words" data-detail="gone">The file is gone; the scan took it out of the baseline.</p>';
     } else {
       const reply = details.reply ?? {};
-      const verdict = reply.verified === true
-        ? '<span class="badge badge-success">Matches the last scan</span>'
-        : '<span class="badge badge-error">Differs from the last scan</span>';
-      const baseline = reply.verified === true && row.change === 'modified' && reply.actual_hash === row.currentHash
+      // A modified file that matches again matches the changed content the
+      // scan recorded, not the content before the change: no green tick.
+      const recordedChange = reply.verified === true && row.change === 'modified';
+      const verdict = recordedChange
+        ? '<span class="badge badge-warning" data-detail="verdict">Matches the changed content</span>'
+        : reply.verified === true
+          ? '<span class="badge badge-success" data-detail="verdict">Matches the last scan</span>'
+          : '<span class="badge badge-error" data-detail="verdict">Differs from the last scan</span>';
+      const baseline = recordedChange
         ? '<p class="text-xs text-ostrivan-text-secondary">The scan recorded the changed content as the new baseline.</p>'
         : '';
       now = `
@@ -416,13 +487,14 @@ export class IntegrityCheckView {
   // the paths holding a text.
   renderChangesFilter(counts, view) {
     const tabs = CHANGE_KINDS.map((k) => `
-      <button class="${k.id === view.kind ? TAB_SELECTED : TAB_OTHER}" data-action="changes-kind" data-kind="${k.id}" data-changes-kind="${k.id}">${k.label} <span class="text-ostrivan-text-muted">${counts[k.id]}</span></button>
+      <button class="${k.id === view.kind ? TAB_SELECTED : TAB_OTHER}" data-action="changes-kind" data-kind="${k.id}" data-changes-kind="${k.id}">${k.label} <span class="text-ostrivan-text-muted">${groupDigits(counts[k.id])}</span></button>
     `).join('');
+    // The field keeps its width: where the tabs leave too little, it goes
+    // to a line of its own rather than cut its placeholder.
     return `
-      <div class="flex items-center gap-4 mb-4">
+      <div class="flex flex-wrap items-center gap-4 mb-4">
         <div class="flex items-center gap-1 p-1 rounded-lg bg-ostrivan-bg-secondary flex-shrink-0">${tabs}</div>
-        <div class="flex-1"></div>
-        <div class="relative w-64 min-w-0">
+        <div class="relative w-64 max-w-full flex-shrink-0 ml-auto" data-changes-filter>
           <span class="absolute left-3 top-1/2 -translate-y-1/2 text-ostrivan-text-muted">${icon('search', 'w-4 h-4')}</span>
           <input type="text" class="input pl-10" placeholder="Filter by path..." data-input="changes-name" value="${escapeHtml(view.name)}" />
         </div>
@@ -437,11 +509,11 @@ export class IntegrityCheckView {
     const last = shown.page >= shown.pages - 1;
     return `
       <div class="flex items-center justify-between gap-4 mt-4">
-        <p class="text-sm text-ostrivan-text-secondary" data-changes-shown>${shown.total === 0 ? 'No changed file matches' : `Showing ${shown.from + 1}-${shown.to} of ${shown.total}`}</p>
+        <p class="text-sm text-ostrivan-text-secondary" data-changes-shown>${shown.total === 0 ? 'No changed file matches' : `Showing ${groupDigits(shown.from + 1)}-${groupDigits(shown.to)} of ${groupDigits(shown.total)}`}</p>
         <div class="flex items-center gap-2">
           ${button('first', 'First', first)}
           ${button('prev', 'Previous', first)}
-          <span class="text-sm text-ostrivan-text-muted whitespace-nowrap" data-changes-page>Page ${shown.page + 1} of ${shown.pages}</span>
+          <span class="text-sm text-ostrivan-text-muted whitespace-nowrap" data-changes-page>Page ${groupDigits(shown.page + 1)} of ${groupDigits(shown.pages)}</span>
           ${button('next', 'Next', last)}
           ${button('last', 'Last', last)}
         </div>
@@ -457,12 +529,13 @@ export class IntegrityCheckView {
     const shown = pageOfRows(filtered, view.page);
     const baselineFiles = baselineListText(state.scanResults);
     let body;
+    const line = (text, mark = 'data-changes-empty') => `<tr><td colspan="5" class="text-center text-ostrivan-text-secondary" ${mark}>${escapeHtml(text)}</td></tr>`;
     if (!Array.isArray(state.scanResults)) {
-      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No scan yet</td></tr>';
+      body = line(noSessionListText(state));
     } else if (all.length === 0 && baselineFiles !== null) {
-      body = `<tr><td colspan="5" class="text-center text-ostrivan-text-secondary" data-changes-baseline>${escapeHtml(baselineFiles)}</td></tr>`;
+      body = line(baselineFiles, 'data-changes-baseline');
     } else if (all.length === 0) {
-      body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">The last scan found no changed files</td></tr>';
+      body = line(emptyListText(state.scanResults));
     } else if (shown.total === 0) {
       body = '<tr><td colspan="5" class="text-center text-ostrivan-text-secondary">No changed file matches the filter</td></tr>';
     } else {
@@ -473,7 +546,7 @@ export class IntegrityCheckView {
     const note = cut.map((path) => `
       <p class="text-xs text-ostrivan-warning mt-3">Only the first changed files of ${escapeHtml(shortenPath(path, 40))} are listed; the scan found more.</p>
     `).join('');
-    const total = all.length === 0 ? '' : `<span class="text-sm text-ostrivan-text-muted" data-changes-total="${all.length}">${countOf(all.length, 'changed file')}</span>`;
+    const total = all.length === 0 ? '' : `<span class="text-sm text-ostrivan-text-muted" data-changes-total="${all.length}">${countOf(groupDigits(all.length), 'changed file')}</span>`;
     return `
       <div class="card" data-changes>
         <div class="px-6 py-4 border-b border-ostrivan-border flex items-center justify-between gap-4">

@@ -1,20 +1,30 @@
 // The words of the neutral overall states, per place they are shown. Each
 // neutral state keeps the muted look of "unknown" and says what it is: a
 // folder never scanned or a set with no folder is never called secure.
-import { countOf, pick } from '../format.js';
+import { countOf, formatDate, pick } from '../format.js';
 import { chainRecordLine } from './chain-states.js';
 
 export const SIDEBAR_NEUTRAL = {
   'no-folders': 'No protected folders',
   'not-scanned': 'Not scanned yet',
   'scan-incomplete': 'Last scan incomplete',
+  'scan-failed': 'Last scan failed',
+  baseline: 'Baseline recorded',
   unknown: 'Status Unknown',
 };
+
+// The sidebar's words for a verified state that no scan of this session gave.
+export const SIDEBAR_EARLIER = 'Verified at last scan';
+
+// The Status tile's word for it.
+export const STAT_EARLIER = 'Verified earlier';
 
 export const STAT_NEUTRAL = {
   'no-folders': 'No folders',
   'not-scanned': 'Not scanned',
   'scan-incomplete': 'Incomplete',
+  'scan-failed': 'Scan failed',
+  baseline: 'Baseline',
   unknown: 'Unknown',
 };
 
@@ -33,9 +43,38 @@ export function neutralTexts(overall) {
       };
     case 'scan-incomplete':
       return { title: 'Scan Incomplete', description: 'The last scan could not check every folder; run it again' };
+    case 'scan-failed':
+      return { title: 'Last Scan Failed', description: failedText(overall.failed) };
+    case 'baseline':
+      return {
+        title: 'Baseline Recorded',
+        description: `Baseline recorded: ${countOf(overall.baselineFiles ?? 0, 'file')}${!overall.thisSession && overall.lastScan ? `, ${formatDate(overall.lastScan)}` : ''}. Later scans compare every file against it.`,
+      };
     default:
       return null;
   }
+}
+
+// What failed in the last scans: "Scan of /d/a failed Mar 3, 2026, 14:02:
+// Permission denied", or how many folders' scans failed.
+export function failedText(failed) {
+  const list = Array.isArray(failed) ? failed : [];
+  if (list.length === 1) {
+    const [f] = list;
+    return `Scan of ${f.path} failed${f.at ? ` ${formatDate(f.at)}` : ''}: ${f.error ?? 'no reason given'}. Its earlier result no longer vouches for it.`;
+  }
+  return `The last scans of ${countOf(list.length, 'folder')} failed; their earlier results no longer vouch for them.`;
+}
+
+// What a verified state claims when no scan of this session gave it: what
+// the last scan found, when.
+export function earlierTexts(overall) {
+  if (overall.status !== 'verified' || overall.thisSession) return null;
+  const when = overall.lastScan ? ` (${formatDate(overall.lastScan)})` : '';
+  return {
+    title: 'Verified at Last Scan',
+    description: `The last scan${when} found no changes. Run a scan to check the files as they are now.`,
+  };
 }
 
 // A look table's row for the overall status, with the neutral words laid over
@@ -75,7 +114,16 @@ export function alertReasons(alert) {
   const reasons = [];
   if (alert.vanished.length > 0) reasons.push(`${countOf(alert.vanished.length, 'folder')} not found`);
   if (alert.compromised > 0) reasons.push(`${countOf(alert.compromised, 'folder')} compromised`);
+  if (alert.baselineLost?.length > 0) reasons.push(baselineLostLine(alert.baselineLost));
   if (alert.chain) reasons.push('Event chain failed verification');
   if (alert.chainRecord) reasons.push(chainRecordLine(alert.chainRecord));
   return reasons;
+}
+
+// Stored baselines found missing or altered since their scan: "Baseline of
+// 1 folder missing", "Baselines of 2 folders missing or altered".
+export function baselineLostLine(lost) {
+  const kinds = new Set(lost.map((l) => l.baseline));
+  const what = kinds.size > 1 ? 'missing or altered' : kinds.has('altered') ? 'altered' : 'missing';
+  return `${lost.length === 1 ? 'Baseline' : 'Baselines'} of ${countOf(lost.length, 'folder')} ${what}`;
 }

@@ -1,11 +1,11 @@
 // One card per protected directory with its figures and buttons, and the
 // file tree of the directory whose files the user opened.
 import { icon } from '../icons.js';
-import { countOf, escapeHtml, formatBytes, formatFullDateTime, shortenPath } from '../format.js';
+import { countOf, escapeHtml, formatBytes, formatFullDateTime, groupDigits, shortenPath } from '../format.js';
 import { renderFileTreePanel } from './file-tree-panel.js';
 import { renderFeedback } from './action-feedback.js';
 import { renderExclusionsNote } from './exclusions-note.js';
-import { folderStatuses, neverScanned } from '../status.js';
+import { folderStatuses } from '../status.js';
 import { folderLook } from './folder-states.js';
 
 export class ProtectedFilesView {
@@ -67,8 +67,9 @@ export class ProtectedFilesView {
     const id = escapeHtml(record?.id);
     const scanning = folder.status === 'scanning';
     const badge = folderLook(folder.status);
-    // Its figures come from its first scan; zeros before it would read as an empty folder.
-    const unscanned = neverScanned(record);
+    // Its figures come from its first scan; zeros before it would read as an
+    // empty folder. A failed scan keeps those of the last scan that succeeded.
+    const unscanned = scanning ? !record?.last_scan : folder.status === 'not-scanned';
     const tree = state.fileTree && state.fileTree.pathId === record?.id ? renderFileTreePanel(state.fileTree, record, state.scanResults) : '';
     const lastScan = record?.last_scan
       ? `
@@ -87,7 +88,7 @@ export class ProtectedFilesView {
             </div>
             <div class="min-w-0">
               <h3 class="font-semibold text-ostrivan-text-primary truncate" title="${escapeHtml(path)}">${escapeHtml(shortenPath(path, 50))}</h3>
-              <p class="text-sm text-ostrivan-text-muted">${unscanned ? 'Not scanned yet' : `${escapeHtml(countOf(record?.file_count ?? 0, 'file'))} monitored`}</p>
+              <p class="text-sm text-ostrivan-text-muted">${escapeHtml(this.countLine(folder, unscanned))}</p>
             </div>
           </div>
           <span class="badge ${badge.badgeClass} flex items-center gap-1 flex-shrink-0">
@@ -95,7 +96,7 @@ export class ProtectedFilesView {
             ${badge.label}
           </span>
         </div>
-        ${unscanned ? this.renderNotScanned() : `
+        ${unscanned ? this.renderNotScanned() : folder.status === 'baseline-lost' ? '' : `
         <div class="grid grid-cols-3 gap-4 mb-4">
           ${this.renderFigure(record?.file_count ?? 0, 'Files')}
           ${this.renderFigure(record?.directory_count ?? 0, 'Directories')}
@@ -129,25 +130,60 @@ export class ProtectedFilesView {
   renderOutcome(folder) {
     if (folder.status === 'vanished') {
       const where = folder.alert ? ' (its alert is in the Event Log)' : '';
+      const lost = folder.baseline === 'missing';
+      const what = lost
+        ? 'and its stored baseline is missing too: no file was found to compare or to record. Once the folder is back, its next scan reports the baseline missing and records the files it finds.'
+        : 'every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.';
       return `
         <div class="rounded-lg p-3 mb-4 bg-ostrivan-error-bg border border-ostrivan-error/30 flex items-start gap-3" data-folder-vanished>
           <span class="text-ostrivan-error flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
           <div class="min-w-0">
             <p class="text-sm font-medium text-ostrivan-text-primary">Folder not found</p>
-            <p class="text-xs text-ostrivan-text-secondary break-words">The last scan could not open this folder${where}: every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.</p>
+            <p class="text-xs text-ostrivan-text-secondary break-words">The last scan could not open this folder${where}${lost ? ', ' : ': '}${what}</p>
           </div>
         </div>
       `;
     }
     if (folder.status === 'scan-failed') {
+      const when = folder.failedAt ? ` (${formatFullDateTime(folder.failedAt)})` : '';
       return `
         <div class="rounded-lg p-3 mb-4 bg-ostrivan-warning-bg flex items-start gap-3" data-folder-scan-failed>
           <span class="text-ostrivan-warning flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
-          <p class="text-xs text-ostrivan-text-secondary break-words min-w-0">The last scan got no outcome: ${escapeHtml(folder.error ?? 'no reason given')}</p>
+          <p class="text-xs text-ostrivan-text-secondary break-words min-w-0">The last scan${escapeHtml(when)} got no outcome: ${escapeHtml(folder.error ?? 'no reason given')}. The figures are those of the last scan that did.</p>
+        </div>
+      `;
+    }
+    if (folder.status === 'baseline-lost') {
+      const altered = folder.baseline === 'altered';
+      return `
+        <div class="rounded-lg p-3 mb-4 bg-ostrivan-error-bg border border-ostrivan-error/30 flex items-start gap-3" data-folder-baseline-lost="${altered ? 'altered' : 'missing'}">
+          <span class="text-ostrivan-error flex-shrink-0">${icon('alertTriangle', 'w-5 h-5')}</span>
+          <div class="min-w-0">
+            <p class="text-sm font-medium text-ostrivan-text-primary">${altered ? 'Baseline altered' : 'Baseline missing'}</p>
+            <p class="text-xs text-ostrivan-text-secondary break-words">${altered
+              ? 'The stored baseline of this folder was changed since its last scan: it no longer vouches for the files.'
+              : 'The stored baseline of this folder was not found at start: no file can be compared with it. The next scan reports it missing and records the files it finds.'}</p>
+          </div>
+        </div>
+      `;
+    }
+    if (folder.status === 'baseline') {
+      return `
+        <div class="rounded-lg p-3 mb-4 bg-ostrivan-bg-tertiary" data-folder-baseline>
+          <p class="text-xs text-ostrivan-text-secondary">Baseline recorded; nothing compared yet. The next scan compares every file against it.</p>
         </div>
       `;
     }
     return '';
+  }
+
+  // The line under the folder's name: what its figures are.
+  countLine(folder, unscanned) {
+    if (unscanned) return 'Not scanned yet';
+    const files = countOf(groupDigits(folder.record?.file_count ?? 0), 'file');
+    if (folder.status === 'vanished') return `Folder not found, ${files} ${folder.baseline === 'missing' ? 'at its last scan' : 'in its last baseline'}`;
+    if (folder.status === 'baseline-lost') return `Baseline ${folder.baseline === 'altered' ? 'altered' : 'missing'}, ${files} at its last scan`;
+    return `${files} monitored`;
   }
 
   renderNotScanned() {

@@ -3,7 +3,7 @@
 import { icon } from '../icons.js';
 import { escapeHtml, formatFullDateTime, pick } from '../format.js';
 import { overallStatus } from '../status.js';
-import { SIDEBAR_NEUTRAL, alertReasons } from './overall-states.js';
+import { SIDEBAR_EARLIER, SIDEBAR_NEUTRAL, alertReasons } from './overall-states.js';
 
 export const NAV_ITEMS = [
   { id: 'dashboard', path: '/', label: 'Dashboard', icon: 'dashboard' },
@@ -68,7 +68,10 @@ export class Sidebar {
   renderStatusIndicator(state) {
     const overall = overallStatus(state);
     const entry = pick(SIDEBAR_STATUS, overall.status, 'unknown');
-    const label = overall.status === 'unknown' ? pick(SIDEBAR_NEUTRAL, overall.reason, 'unknown') : entry.label;
+    // "All Systems Secure" only for what a scan of this session verified.
+    let label = entry.label;
+    if (overall.status === 'unknown') label = pick(SIDEBAR_NEUTRAL, overall.reason, 'unknown');
+    else if (overall.status === 'verified' && !overall.thisSession) label = SIDEBAR_EARLIER;
     // The alert says what it is about, one line per reason; a record of
     // tampering with the chain leads to its alert.
     const reasons = alertReasons(overall.alert).map((r) => `<p class="text-xs text-ostrivan-error mt-1" data-alert-reason>${escapeHtml(r)}</p>`).join('');
@@ -83,7 +86,7 @@ export class Sidebar {
       <div class="card-elevated p-3">
         <div class="flex items-center gap-2">
           <span class="status-dot ${entry.dotClass}"></span>
-          <span class="text-sm font-medium ${entry.textClass}" data-overall="${overall.reason ?? overall.status}">${label}</span>
+          <span class="text-sm font-medium ${entry.textClass}" data-overall="${overall.reason ?? (overall.status === 'verified' && !overall.thisSession ? 'verified-earlier' : overall.status)}">${label}</span>
         </div>
         ${reasons}
         ${link}

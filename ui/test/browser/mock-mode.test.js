@@ -115,7 +115,7 @@ test('in mock mode the controls act on the samples, and the inert ones send noth
   assert.equal(await page.locator('button', { hasText: 'Reset Baseline' }).last().isDisabled(), true);
   assert.equal(await page.locator('button', { hasText: 'Clear Events' }).isDisabled(), true);
   await page.waitForTimeout(100);
-  assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'get_protected_paths', 'get_events', 'get_file_tree', 'export_report']);
+  assert.deepEqual(mockCalls().slice(settled), ['scan_path', 'initialize', 'get_events', 'get_file_tree', 'initialize', 'get_events', 'export_report']);
   assert.deepEqual(text(lines, 'warning').filter((w) => w.startsWith('Unknown action:')), []);
   await page.close();
 });
@@ -167,8 +167,8 @@ test('actions in mock mode', async () => {
   await page.waitForTimeout(100);
   const calls = text(lines, 'warning').filter((w) => w.includes('Mock call:')).map((w) => w.replace(/^.*Mock call: (\w+).*$/, '$1'));
   assert.deepEqual(calls, [
-    'initialize', 'verify_event_chain', 'get_events',
-    'scan_integrity', 'get_protected_paths', 'get_events',
+    'initialize', 'verify_event_chain', 'initialize', 'get_events',
+    'scan_integrity', 'initialize', 'get_events',
     'select_directory',
   ]);
   assert.deepEqual(text(lines, 'error'), []);

@@ -98,7 +98,8 @@ async function assertNoSampleText() {
 
 test('a fresh data directory: nothing protected, never scanned, the chain verified at start', { skip }, async () => {
   await settled();
-  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'get_events']);
+  // The start-up check is a command like any other: the facts are read again after it.
+  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'initialize', 'get_events']);
   assert.equal(await page.evaluate(() => location.hash), '#/');
   assert.deepEqual(await page.locator('.stat-value').allTextContents(), ['0', '0', 'Never', 'No folders']);
   assert.ok((await mainText()).includes('No protected paths configured'));
@@ -129,7 +130,7 @@ test('a folder added through the dialog shows its card, not scanned', { skip }, 
   await page.locator('button[title="Add Path"]').click();
   await page.waitForSelector(`main p[title]`);
   await settled();
-  assert.deepEqual((await calls()).slice(-4), ['select_directory', 'add_protected_path', 'get_protected_paths', 'get_events']);
+  assert.deepEqual((await calls()).slice(-4), ['select_directory', 'add_protected_path', 'initialize', 'get_events']);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'add_protected_path').args), { path: watched });
   const row = await page.locator('main p[title]').evaluate((el) => [el.title, el.closest('.px-6').innerText]);
   assert.equal(row[0], watched);
@@ -147,10 +148,11 @@ test('a folder added through the dialog shows its card, not scanned', { skip }, 
 test('after a change and a rescan the Integrity Check lists exactly the changed file with both hashes', { skip }, async () => {
   await go('Dashboard');
   await page.locator('button', { hasText: 'Run Scan' }).click();
-  await page.waitForFunction(() => document.querySelector('.sidebar').innerText.includes('All Systems Secure'));
+  // A first scan compared nothing: it recorded a baseline.
+  await page.waitForFunction(() => document.querySelector('.sidebar').innerText.includes('Baseline recorded'));
   await settled();
   assert.equal(await page.locator('.stat-value').nth(2).textContent(), 'just now');
-  assert.deepEqual((await calls()).slice(-3), ['scan_integrity', 'get_protected_paths', 'get_events']);
+  assert.deepEqual((await calls()).slice(-3), ['scan_integrity', 'initialize', 'get_events']);
   const dashboardRow = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
   // The folder's first scan: a baseline, in the words Integrity Check uses.
   assert.ok(dashboardRow.includes('Baseline recorded, 2 files') && dashboardRow.includes('baseline') && !dashboardRow.includes('verified'), dashboardRow);
@@ -182,7 +184,7 @@ test('after a change and a rescan the Integrity Check lists exactly the changed 
   await page.waitForSelector('[data-detail="actual"]');
   assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'verify_file').map((c) => c.args)), [{ filePath: path.join(watched, 'a.txt') }]);
   assert.equal(await page.locator('[data-detail="actual"]').textContent(), sha256('changed behind our back'));
-  assert.ok((await mainText()).includes('Matches the last scan'), 'the rescan recorded the new content');
+  assert.ok((await mainText()).includes('Matches the changed content'), 'the rescan recorded the new content');
 
   await go('Dashboard');
   const row = await page.locator('main p[title]').evaluate((el) => el.closest('.px-6').innerText);
@@ -202,7 +204,7 @@ test('Scan Now scans the one folder; View Files opens its tree', { skip }, async
   await page.locator('button', { hasText: 'Scan Now' }).click();
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'scan_path'));
   await settled();
-  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'get_protected_paths', 'get_events']);
+  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'initialize', 'get_events']);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c.cmd === 'scan_path').args), { pathId: readData('protected_paths.json')[0].id });
   assert.ok((await mainText()).includes('Verified'), 'nothing changed since the last scan');
 

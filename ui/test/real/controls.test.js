@@ -123,7 +123,7 @@ test('Add Path and both scans report beside their buttons', { skip }, async () =
 // The panel of the row's View Details, and where it lies in the window.
 async function openDetails(row) {
   await row.locator('[data-action="view-details"]').click();
-  await page.waitForSelector('[data-file-details] [data-detail="actual"], [data-file-details] [data-detail="error"]');
+  await page.waitForSelector('[data-file-details] [data-detail="actual"], [data-file-details] [data-detail="error"], [data-file-details] [data-detail="gone"]');
   await settled();
   // Playwright scrolls the button into view before it clicks; the panel must follow by itself.
   return page.locator('[data-file-details]').evaluate((el) => {
@@ -133,7 +133,7 @@ async function openDetails(row) {
       top: box.top, bottom: box.bottom, innerHeight: window.innerHeight,
       scan: el.querySelector('[data-detail-scan]').innerText, now: el.querySelector('[data-detail-now]').innerText,
       change: detail('change'), previous: detail('previous'), current: detail('current'),
-      expected: detail('expected'), actual: detail('actual'), error: detail('error'),
+      expected: detail('expected'), actual: detail('actual'), error: detail('error'), gone: detail('gone'),
       belowItsRow: el.closest('tr').previousElementSibling === document.querySelectorAll('tr[data-changed-file]')[window.__lastRow],
     };
   });
@@ -143,7 +143,7 @@ function assertModified(panel, file) {
   const i = Number(path.basename(file).match(/\d+/)[0]);
   assert.deepEqual([panel.change, panel.previous, panel.current], ['modified', sha256(`content ${i}`), sha256(`changed ${i}`)]);
   assert.deepEqual([panel.expected, panel.actual], [sha256(`changed ${i}`), sha256(`changed ${i}`)]);
-  assert.ok(panel.now.includes('Matches the last scan') && panel.now.includes('new baseline'), panel.now);
+  assert.ok(panel.now.includes('Matches the changed content') && panel.now.includes('new baseline'), panel.now);
 }
 
 test('View Details on the last row of a long list opens in view with the change found and the file now', { skip }, async () => {
@@ -164,7 +164,9 @@ test('View Details on the last row of a long list opens in view with the change 
 
   if (path.basename(lastFile) === 'beta.txt') {
     assert.deepEqual([panel.change, panel.previous, panel.current], ['deleted', sha256('beta'), 'None: the file was deleted']);
-    assert.equal(panel.error, 'File not found in any protected path');
+    // Deleted from a protected folder: said as such, never "not in any protected path".
+    assert.equal(panel.error, null);
+    assert.equal(panel.gone, 'The file is gone; the scan took it out of the baseline.');
   } else {
     assertModified(panel, lastFile);
   }
@@ -182,8 +184,8 @@ test('View Details on the last row of a long list opens in view with the change 
   const deleted = files.indexOf(path.join(tree, 'beta.txt'));
   await page.evaluate((i) => { window.__lastRow = i; }, deleted);
   const gone = await openDetails(rows.nth(deleted));
-  assert.deepEqual([gone.change, gone.previous, gone.current, gone.error],
-                   ['deleted', sha256('beta'), 'None: the file was deleted', 'File not found in any protected path']);
+  assert.deepEqual([gone.change, gone.previous, gone.current, gone.error, gone.gone],
+                   ['deleted', sha256('beta'), 'None: the file was deleted', null, 'The file is gone; the scan took it out of the baseline.']);
   assert.ok(gone.top >= 0 && gone.bottom <= gone.innerHeight && gone.belowItsRow, JSON.stringify(gone));
   await page.locator('[data-file-details] [data-action="close-details"]').click();
   assert.equal(await page.locator('[data-file-details]').count(), 0);

@@ -105,7 +105,7 @@ async function addFolder(folder, { watch = false } = {}) {
 }
 
 test('nothing protected: a neutral state that says so, before and after a scan', { skip }, async () => {
-  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'get_events']);
+  assert.deepEqual(await calls(), ['initialize', 'verify_event_chain', 'initialize', 'get_events']);
   assert.equal(await sidebarStatus(), 'No protected folders');
   assert.deepEqual(await statTexts(), ['0', '0', 'Never', 'No folders']);
   assert.ok((await mainText()).includes('No Protected Folders'));
@@ -155,8 +155,8 @@ test('a first scan records a baseline: no verified files, no changes listed', { 
   assert.equal(await page.locator('[data-figure="added"]').textContent(), '0');
   await go('Dashboard');
   assert.ok((await mainText()).includes('Baseline Recorded'));
-  // The record now holds a scan with an outcome: the folder is monitored.
-  assert.equal(await sidebarStatus(), 'All Systems Secure');
+  // The record holds a scan with an outcome, but that scan compared nothing.
+  assert.equal(await sidebarStatus(), 'Baseline recorded');
   assert.equal((await statTexts())[2], 'just now');
 });
 
@@ -171,7 +171,7 @@ test('a folder added after the scan turns the status back to "Not scanned yet"; 
   await page.locator(`[data-action="scan-path"][data-path-id="${id}"]`).click();
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'scan_path'));
   await settled();
-  assert.equal(await sidebarStatus(), 'All Systems Secure');
+  assert.equal(await sidebarStatus(), 'Baseline recorded');
   await go('Integrity Check');
   // Both results of this session are first scans: the full scan's and this one.
   assert.ok((await mainText()).includes('Baseline recorded: 4 files.'), await mainText());
@@ -188,7 +188,7 @@ test('Scan Now on a folder changed behind its back: the badge, the Dashboard and
   await page.locator(`[data-action="scan-path"][data-path-id="${id}"]`).click();
   await page.waitForFunction((i) => window.__calls.filter((c) => c.cmd === 'scan_path').at(-1)?.args.pathId === i, id);
   await settled();
-  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'get_protected_paths', 'get_events']);
+  assert.deepEqual((await calls()).slice(-3), ['scan_path', 'initialize', 'get_events']);
 
   const card = await page.locator(`.card:has([data-path-id="${id}"])`).first().innerText();
   assert.match(card, /Compromised/);
@@ -217,8 +217,9 @@ test('that Scan Now appended one security alert, shown first in the Event Log', 
   assert.deepEqual(await alertFiles(), ALERT_FILES);
 });
 
-// The files the newest alert row lists: path, kind and both short hashes.
-const alertFiles = () => page.locator('[data-event-id]').first().locator('[data-alert-file]').evaluateAll((els) => els.map((li) => [
+// The files an alert row lists (the newest row unless another is named):
+// path, kind and both short hashes.
+const alertFiles = (row = '[data-event-id]') => page.locator(row).first().locator('[data-alert-file]').evaluateAll((els) => els.map((li) => [
   li.dataset.alertFile, li.querySelector('.badge').textContent, li.querySelector('.font-mono.flex-shrink-0').textContent.replace(/\s+/g, ' ').trim(),
 ]).sort());
 const short = (text) => `${createHash('sha256').update(text).digest('hex').slice(0, 8)}...`;
@@ -245,14 +246,14 @@ test('after a restart the compromised folder gives the alert state and its last 
   await go('Integrity Check');
   const text = await mainText();
   assert.ok(text.includes('Integrity Violations Detected'));
-  // How much its alert lists, said here as its row says it.
-  assert.match(text, /found changed files in 1 folder; \d+ changed files?\./);
-  assert.ok(text.includes('Open the alerts in the Event Log'), text);
+  // How many files its alert counts, as the folder's facts state it.
+  assert.match(text, /found (\d+ changed files?|changed files) in 1 folder; its alert is in the Event Log\./);
+  assert.match(text, /Open the alerts? in the Event Log/);
   assert.ok(text.includes('No scan in this session'));
   // It leads to the alert, which still names the files.
-  await page.locator('[data-action="show-alerts"]').click();
-  await page.waitForFunction(() => location.hash === '#/events');
-  assert.deepEqual(await alertFiles(), ALERT_FILES);
+  await page.locator('[data-banner] [data-action="show-alerts"], [data-banner] [data-action="show-event"]').click();
+  await page.waitForFunction(() => location.hash === '#/events' && !!document.querySelector('[data-event-shown]'));
+  assert.deepEqual(await alertFiles('[data-event-shown]'), ALERT_FILES);
 });
 
 test('a chain edited on disk while running, then verified: failed with its time, the edited event marked invalid', { skip }, async () => {

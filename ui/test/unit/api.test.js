@@ -69,7 +69,7 @@ test('without a bridge the wrapper warns once and answers samples', async (t) =>
   const reply = await api.initialize();
   assert.deepEqual(warn.mock.calls[0].arguments, [`${API_PREFIX}Mock call: initialize`, {}]);
   // Member for member the native replies, so the page reads them as it reads real ones.
-  assert.deepEqual(Object.keys(reply), ['state', 'summary', 'recent_events']);
+  assert.deepEqual(Object.keys(reply), ['state', 'summary', 'recent_events', 'facts']);
   assert.deepEqual(Object.keys(reply.state), ['protected_paths', 'settings', 'integrity_status', 'last_scan_time', 'event_chain_valid']);
   const paths = reply.state.protected_paths;
   for (const record of paths) assert.deepEqual(Object.keys(record), RECORD_KEYS);

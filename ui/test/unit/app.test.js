@@ -17,7 +17,14 @@ const NATIVE_SETTINGS = {
 
 // A bridge whose answers come from a table (a value, or a function of the
 // arguments that may throw); every call is recorded.
+// The page reads its state again through initialize after every command: a
+// table that answers only get_protected_paths answers initialize with those
+// records.
 function setup(answers = {}) {
+  if (!('initialize' in answers) && 'get_protected_paths' in answers) {
+    const listed = answers.get_protected_paths;
+    answers = { ...answers, initialize: (args) => ({ state: { protected_paths: typeof listed === 'function' ? listed(args) : listed } }) };
+  }
   const calls = [];
   const invoke = async (cmd, args) => {
     calls.push([cmd, args]);
@@ -77,7 +84,7 @@ test('a failed start-up shows its text, still lists the directories, and retries
     await app.initializeApp();
     const s = store.getState();
     assert.deepEqual([s.loading, s.initialized, s.protectedPaths, s.integrityStatus], [false, false, listed, 'unknown']);
-    assert.deepEqual(names(), ['initialize', 'get_protected_paths']);
+    assert.deepEqual(names(), ['initialize', 'initialize', 'get_protected_paths']);
     if (text) assert.equal(s.initError, text);
     else assert.match(s.initError, /./);
     assert.ok(log.error.mock.calls.find((c) => c.arguments[0] === '[Ostrivan Halvek] Initialization failed:'));
@@ -98,7 +105,7 @@ test('a failed start-up shows its text, still lists the directories, and retries
   fail = false;
   await app.handleAction('retry-initialize');
   assert.equal(store.getState().initError, null);
-  assert.deepEqual(names().slice(2), ['initialize', 'verify_event_chain', 'get_events']);
+  assert.deepEqual(names().slice(3), ['initialize', 'verify_event_chain', 'initialize', 'get_events']);
   assert.equal(store.getState().chainStatus, 'valid');
 });
 
@@ -106,10 +113,10 @@ test('the chain counts as verified only after a verification in this session', a
   quiet(t);
   const cases = [
     // initialize's flag, the switch, the verification's answer, the states seen, the calls after initialize
-    [true, undefined, { valid: true }, ['unverified', 'verifying', 'valid'], ['verify_event_chain', 'get_events']],
-    [true, undefined, { valid: false }, ['unverified', 'verifying', 'invalid'], ['verify_event_chain', 'get_events']],
-    [false, undefined, { valid: true }, ['invalid', 'verifying', 'valid'], ['verify_event_chain', 'get_events']],
-    [true, undefined, () => { throw 'IO error: unreadable'; }, ['unverified', 'verifying', 'unverified'], ['verify_event_chain', 'get_events']],
+    [true, undefined, { valid: true }, ['unverified', 'verifying', 'valid'], ['verify_event_chain', 'initialize', 'get_events']],
+    [true, undefined, { valid: false }, ['unverified', 'verifying', 'invalid'], ['verify_event_chain', 'initialize', 'get_events']],
+    [false, undefined, { valid: true }, ['invalid', 'verifying', 'valid'], ['verify_event_chain', 'initialize', 'get_events']],
+    [true, undefined, () => { throw 'IO error: unreadable'; }, ['unverified', 'verifying', 'unverified'], ['verify_event_chain', 'initialize', 'get_events']],
     [true, false, { valid: true }, ['unverified'], ['get_events']],
     [false, false, { valid: true }, ['invalid'], ['get_events']],
   ];
@@ -147,7 +154,7 @@ test('a scan shows scanning, then the status and results, and lists again', asyn
     const before = Date.now();
     await app.handleAction('scan');
     assert.deepEqual(seen, ['scanning', expected]);
-    assert.deepEqual(names(), ['scan_integrity', 'get_protected_paths', 'get_events']);
+    assert.deepEqual(names(), ['scan_integrity', 'initialize', 'get_events']);
     assert.deepEqual(store.getState().protectedPaths, listed, 'the records are fetched again');
     if (typeof answer !== 'function') {
       assert.match(store.getState().lastScanTime, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
@@ -173,7 +180,7 @@ test('Scan Now scans one directory, keeps the other results, and lists again', a
   const seen = [];
   store.subscribe((s) => seen.push(s.scanningPathIds));
   await app.handleAction('scan-path', { pathId: 'b' });
-  assert.deepEqual(calls, [['scan_path', { pathId: 'b' }], ['get_protected_paths', {}], ['get_events', { limit: 50 }]]);
+  assert.deepEqual(calls, [['scan_path', { pathId: 'b' }], ['initialize', {}], ['get_events', { limit: 50 }]]);
   assert.deepEqual(store.getState().scanResults, [other, fresh]);
   assert.deepEqual(seen[0], ['b'], 'the card shows it scanning');
   assert.deepEqual(store.getState().scanningPathIds, []);
@@ -186,7 +193,7 @@ test('adding a path', async (t) => {
   const cases = [
     ['cancelled dialog', null, ['select_directory'], []],
     ['empty answer', '', ['select_directory'], []],
-    ['chosen folder', '/picked', ['select_directory', 'add_protected_path', 'get_protected_paths', 'get_events'], listed],
+    ['chosen folder', '/picked', ['select_directory', 'add_protected_path', 'initialize', 'get_events'], listed],
   ];
   for (const [name, picked, expectedCalls, expectedPaths] of cases) {
     const { app, store, calls, names } = setup({ select_directory: picked, get_protected_paths: listed });
@@ -218,7 +225,11 @@ test('a later scan of a folder replaces what an earlier one said beside its Scan
   const record = { id: 'a', path: '/d', file_count: 8, status: 'verified', last_scan: null };
   const first = { path_id: 'a', path: '/d', status: 'verified', total_files: 8, verified_files: 0, modified_files: 0, new_files: 8, deleted_files: 0, errors: [], changed_files: [] };
   const later = { ...first, status: 'compromised', verified_files: 7, new_files: 0, modified_files: 1, changed_files: [{ path: 'x', change: 'modified', previous_hash: 'p', current_hash: 'c' }] };
-  const { app, store } = setup({ scan_path: first, scan_integrity: [later], get_protected_paths: [record], get_events: { events: [], total: 0 } });
+  // The facts say the folder's first scan recorded its baseline only.
+  const facts = { folders: [{ id: 'a', path: '/d', status: 'verified', status_at: '2026-03-01T10:00:00Z', file_count: 8, first_scan_only: true, baseline: 'intact', failed_scan: null, compromise: null }] };
+  const { app, store } = setup({
+    scan_path: first, scan_integrity: [later], initialize: { state: { protected_paths: [record] }, facts }, get_events: { events: [], total: 0 },
+  });
   store.setState({ loading: false, currentView: 'files', protectedPaths: [record] });
   await app.handleAction('scan-path', { pathId: 'a' });
   assert.match(store.getState().feedback['files:scan-path:a'].text, /baseline recorded, 8 files/);
@@ -233,7 +244,7 @@ test('removing a path sends the id at once, then lists again', async (t) => {
   const { app, store, calls } = setup({ get_protected_paths: [] });
   store.setState({ protectedPaths: [{ id: 'k' }], fileTree: { pathId: 'k' }, scanResults: [{ path_id: 'k' }, { path_id: 'j' }] });
   await app.handleAction('remove-path', { action: 'remove-path', pathId: 'k' });
-  assert.deepEqual(calls.slice(0, 2), [['remove_protected_path', { pathId: 'k' }], ['get_protected_paths', {}]]);
+  assert.deepEqual(calls.slice(0, 2), [['remove_protected_path', { pathId: 'k' }], ['initialize', {}]]);
   assert.deepEqual(store.getState().protectedPaths, []);
   assert.equal(store.getState().fileTree, null);
   assert.deepEqual(store.getState().scanResults, [{ path_id: 'j' }]);
@@ -267,13 +278,14 @@ test('the event log pages through get_events and refreshes after a verification'
   const { app, store, calls } = setup({
     get_events: (args) => ({ events: pages[args.offset ?? 0] ?? [], total: 10 }),
     verify_event_chain: { valid: true },
+    initialize: { state: { protected_paths: [] } },
   });
   await app.refreshEvents();
   await app.handleAction('load-more-events');
   assert.deepEqual(calls, [['get_events', { limit: 50 }], ['get_events', { offset: 2, limit: 50 }]]);
   assert.deepEqual(store.getState().events.map((e) => e.id), ['e9', 'e8', 'e7'], 'an event already held is not repeated');
   await app.handleAction('verify-chain');
-  assert.deepEqual(calls.slice(2), [['verify_event_chain', {}], ['get_events', { limit: 50 }]]);
+  assert.deepEqual(calls.slice(2), [['verify_event_chain', {}], ['initialize', {}], ['get_events', { limit: 50 }]]);
   await app.handleAction('event-filter', { filter: 'alerts' });
   app.handleInput('event-search', 'scan');
   assert.deepEqual([store.getState().eventFilter, store.getState().eventSearch], ['alerts', 'scan']);

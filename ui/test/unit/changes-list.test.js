@@ -87,12 +87,12 @@ test('20,000 changes draw one page of rows, say their total, and the last page h
   store.setState({ loading: false, scanResults: results, protectedPaths: [{ id: 'a', path: '/srv/data', status: 'compromised', last_scan: '2026-01-01T00:00:00Z', file_count: 20000 }] });
   const html = new IntegrityCheckView(store).render();
   assert.equal((html.match(/data-changed-file=/g) ?? []).length, PAGE_ROWS);
-  assert.ok(html.includes('data-changes-total="20000">20000 changed files</span>'));
-  assert.ok(html.includes(`Showing 1-${PAGE_ROWS} of 20000`) && html.includes(`Page 1 of ${20000 / PAGE_ROWS}`));
+  assert.ok(html.includes('data-changes-total="20000">20,000 changed files</span>'));
+  assert.ok(html.includes(`Showing 1-${PAGE_ROWS} of 20,000`) && html.includes(`Page 1 of ${20000 / PAGE_ROWS}`));
   store.setState({ changesView: { kind: 'all', name: '', page: 20000 / PAGE_ROWS - 1 } });
   const last = new IntegrityCheckView(store).render();
   const lastPath = changedFileRows(results).at(-1).fullPath;
   assert.ok(last.includes(`data-changed-file="${lastPath}"`));
-  assert.ok(last.includes(`Showing ${20000 - PAGE_ROWS + 1}-20000 of 20000`));
+  assert.ok(last.includes(`Showing ${(20000 - PAGE_ROWS + 1).toLocaleString("en-US")}-20,000 of 20,000`));
   assert.match(last, /data-page="next" disabled/);
 });

@@ -43,8 +43,8 @@ test('feedback keys and the texts of a verification and a folder scan', () => {
   assert.deepEqual(chainFeedback({ valid: true, total_events: 7 }, '14:02'), { state: 'done', text: 'Chain verified at 14:02: 7 events intact' });
   assert.deepEqual(chainFeedback({ valid: false, first_invalid_sequence: 3 }, '14:02'), { state: 'failed', text: 'Chain verification FAILED at 14:02: the chain is broken from event #3' });
   assert.deepEqual(chainFeedback({ valid: false, first_invalid_sequence: null }, '9:00'), { state: 'failed', text: 'Chain verification FAILED at 9:00: the chain is broken' });
-  assert.deepEqual(scanPathFeedback({ status: 'compromised' }, '1'), { state: 'failed', text: 'Scan finished at 1: changes found' });
-  assert.deepEqual(scanPathFeedback({ status: 'verified' }, '1'), { state: 'done', text: 'Scan finished at 1: verified' });
+  assert.deepEqual(scanPathFeedback({ status: 'compromised' }, null, '1'), { state: 'failed', text: 'Scan finished at 1: changes found' });
+  assert.deepEqual(scanPathFeedback({ status: 'verified' }, null, '1'), { state: 'done', text: 'Scan finished at 1: verified' });
 });
 
 function setup(answers) {

@@ -104,6 +104,9 @@ test('status words, badge and tile classes fall back for unknown values', () => 
     assert.equal(formatStatus(status), word, `word ${status}`);
     assert.equal(getStatusIconBg(status), tile, `tile ${status}`);
   }
+  // A verified state that no scan of this session gave is never "Secure".
+  assert.equal(formatStatus('verified', null, false), 'Verified earlier');
+  assert.equal(formatStatus('compromised', null, false), 'Alert');
 });
 
 test('formatEventType labels the native kind names and passes others through', () => {

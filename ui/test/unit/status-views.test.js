@@ -13,6 +13,21 @@ import { icons } from '../../src/icons.js';
 import { chainCheckFrom } from '../../src/chain-check.js';
 import { formatDate } from '../../src/format.js';
 
+// The facts the native side states for the given records, each folder's
+// member laid over what its record says.
+function factsOf(records, folders = {}, chain = {}) {
+  return {
+    folders: records.map((r) => ({
+      id: r.id, path: r.path, status: r.status, status_at: r.last_scan, file_count: r.file_count, first_scan_only: false,
+      baseline: r.last_scan ? 'intact' : 'none', failed_scan: null,
+      compromise: r.status === 'compromised' ? { reason: 'changed', event_id: `alert-${r.id}`, sequence: 5, timestamp: r.last_scan, changed_files_total: null, modified_files: 0, deleted_files: 0 } : null,
+      ...folders[r.id],
+    })),
+    last_full_scan: null,
+    chain: { length: 9, recorded_finding: null, start_finding: null, verification: 'not_run', intact: true, ...chain },
+  };
+}
+
 function storeWith(partial) {
   const store = new Store();
   store.setState({ loading: false, ...partial });
@@ -46,7 +61,7 @@ test('a restart with a compromised folder: the alert state and the folder\'s las
   assert.ok(dash.includes('<p class="font-semibold">Integrity Alert</p>'));
   const banner = textOf(new IntegrityCheckView(store).render());
   assert.ok(banner.includes('Integrity Violations Detected'));
-  assert.ok(banner.includes('found changed files in 1 folder; its alerts in the Event Log list them'), 'no rows to review below');
+  assert.ok(banner.includes('found changed files in 1 folder; its alert is in the Event Log'), 'no rows to review below');
   assert.ok(banner.includes('Open the alerts in the Event Log'), 'the banner leads there');
   assert.ok(banner.includes('No scan in this session'));
 });
@@ -99,8 +114,9 @@ test('a first scan reads as a recorded baseline, with no changes listed', () => 
     merkle_root: 'cd'.repeat(32), scan_duration_ms: 12, errors: [], changed_files_truncated: false, baseline: true,
     changed_files: Array.from({ length: 30 }, (_, i) => ({ path: `f${i}`, change: 'new', previous_hash: null, current_hash: 'ef'.repeat(32) })),
   };
+  const record = { ...added, last_scan: HOURS_AGO(0), status: 'verified', file_count: 30 };
   const store = storeWith({
-    protectedPaths: [{ ...added, last_scan: HOURS_AGO(0), status: 'verified', file_count: 30 }],
+    protectedPaths: [record], facts: factsOf([record], { a: { first_scan_only: true } }),
     integrityStatus: 'verified', lastScanTime: HOURS_AGO(0), scanResults: [baseline],
   });
   const integrity = new IntegrityCheckView(store).render();
@@ -164,7 +180,7 @@ test('a FAILED chain check turns the sidebar, the Status tile and both banners t
     ['every folder verified', { protectedPaths: [verified] }, ['Event chain failed verification'],
       'Event Chain Verification Failed', 'The event chain failed verification: Event e4 (seq 4): Hash verification failed.', 'Event chain failed verification'],
     ['a compromised folder as well', { protectedPaths: [verified, compromised] }, ['1 folder compromised', 'Event chain failed verification'],
-      'Integrity Violations Detected', 'found changed files in 1 folder; its alerts in the Event Log list them. The event chain failed verification',
+      'Integrity Violations Detected', 'found changed files in 1 folder; its alert is in the Event Log. The event chain failed verification',
       'File modifications detected. Event chain failed verification'],
   ];
   for (const [what, partial, reasons, title, bannerText, dashText] of cases) {
@@ -178,7 +194,8 @@ test('a FAILED chain check turns the sidebar, the Status tile and both banners t
     const integrity = new IntegrityCheckView(store).render();
     assert.ok(integrity.includes(`>${title}</h2>`), what);
     assert.ok(textOf(integrity).includes(bannerText), what);
-    assert.ok(integrity.includes('data-action="show-alerts"'), what);
+    // The way leads to the event the check refused, not to the alerts.
+    assert.ok(integrity.includes('data-action="show-chain-failure"'), what);
     for (const html of [side, dash, integrity]) assert.ok(!textOf(html).includes('Secure'), what);
   }
 });
@@ -193,9 +210,13 @@ test('a folder not found reads as an alert on every view, its card saying so, al
     id: 'al', sequence: 5, timestamp: HOURS_AGO(1.9), event_type: 'securityalert', severity: 'critical', message: 'Integrity violation detected in: /srv/app', has_signature: true,
     data: { deleted_files: 30, modified_files: 0, path: '/srv/app', changed_files: [], changed_files_total: 30, changed_files_truncated: false },
   };
+  const gone = { c: { compromise: { reason: 'not_found', event_id: 'al', sequence: 5, timestamp: HOURS_AGO(1.9), changed_files_total: 30, modified_files: 0, deleted_files: 30 } } };
+  // An alert written before alerts named their reason reads as before: every file of the baseline deleted, nothing else.
+  const older = { c: { compromise: { ...gone.c.compromise, reason: null } } };
   const cases = [
-    ['this run', { protectedPaths: [compromised, verified], scanResults: [goneResult] }],
-    ['after a restart', { protectedPaths: [compromised, verified], events: [alert] }],
+    ['this run', { protectedPaths: [compromised, verified], scanResults: [goneResult], facts: factsOf([compromised, verified], gone) }],
+    ['after a restart', { protectedPaths: [compromised, verified], events: [alert], facts: factsOf([compromised, verified], gone) }],
+    ['after a restart, an older alert', { protectedPaths: [compromised, verified], facts: factsOf([compromised, verified], older) }],
   ];
   for (const [what, partial] of cases) {
     const store = storeWith(partial);
@@ -228,14 +249,17 @@ test('after a restart a mass alert reads as the files it changed, and every plac
   ];
   for (const [what, data, line, listed] of cases) {
     const event = { ...alert, data: JSON.parse(JSON.stringify({ ...alert.data, ...data })) };
-    const store = storeWith({ protectedPaths: [mass], events: [event] });
+    const total = event.data.changed_files_total ?? null;
+    const compromise = { reason: event.data.reason ?? null, event_id: 'al', sequence: 9, timestamp: alert.timestamp, changed_files_total: total, modified_files: 5000, deleted_files: 1000 };
+    // Only the newest events are loaded: the facts still say what the alert counted.
+    const store = storeWith({ protectedPaths: [mass], events: [], facts: factsOf([mass], { c: { compromise } }) });
     const row = textOf(new DashboardView(store).render());
     assert.ok(row.includes(line), what);
     assert.ok(!row.includes('20000 files'), `${what}: the whole folder is not compromised`);
     const banner = textOf(new IntegrityCheckView(store).render());
-    assert.ok(banner.includes(`The last scan found changed files in 1 folder; ${listed}.`), what);
-    assert.ok(!banner.includes('its alerts in the Event Log list them'), what);
-    assert.ok(new EventLogView(store).render().includes(`data-alert-listed>${listed}</p>`), what);
+    assert.ok(banner.includes(`found ${total === null ? 'changed files' : '7,000 changed files'} in 1 folder; its alert is in the Event Log.`), what);
+    assert.ok(new IntegrityCheckView(store).render().includes('data-action="show-event" data-event="al"'), `${what}: the way leads to the alert`);
+    assert.ok(new EventLogView(storeWith({ protectedPaths: [mass], events: [event] })).render().includes(`data-alert-listed>${listed}</p>`), what);
   }
 });
 
@@ -247,7 +271,12 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
     data: { chain: 'cut', last_known_hash: 'ab'.repeat(32), last_known_id: 'x', last_known_sequence: 6, missing_events: 2 },
   };
   const check = chainCheckFrom({ valid: true, total_events: 9, errors: [] }, HOURS_AGO(0), true);
-  const store = storeWith({ protectedPaths: [verified], chainStatus: 'valid', chainCheck: check, events: [cut] });
+  // The cut is older than every loaded event: only the facts know it.
+  const finding = { kind: 'cut', event_id: 'rec', sequence: 7, timestamp: at, message: cut.message };
+  const store = storeWith({
+    protectedPaths: [verified], chainStatus: 'valid', chainCheck: check, events: [],
+    facts: factsOf([verified], {}, { recorded_finding: finding, verification: 'passed' }),
+  });
   const views = [new Sidebar(store, null), new DashboardView(store), new IntegrityCheckView(store), new EventLogView(store)].map((v) => v.render());
   for (const html of views) {
     const text = textOf(html);
@@ -257,9 +286,91 @@ test('after a restart a recorded cut is no "no tampering": the chain\'s cards sa
   assert.ok(side.includes('>Integrity Alert</span>') && side.includes(`data-alert-reason>Event chain cut, recorded ${formatDate(at)}<`));
   assert.ok(side.includes('data-action="show-event" data-event="rec"'));
   const card = textOf(dash.slice(dash.indexOf('data-dashboard-chain')));
-  assert.ok(card.includes('Events Cut From the Chain 2 events up to #6 were cut from the chain'), card);
+  // What the record's message says beyond its kind: how many, up to which event.
+  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 2 events up to #6 written in this session are missing'), card);
   assert.ok(card.includes(`: intact since the cut recorded on ${formatDate(at)}`), card);
   assert.ok(dash.includes('data-event="rec" data-chain-record="cut">Open the alert</button>'));
-  assert.ok(integrity.includes('data-chain-line>2 events up to #6 were cut from the chain</span>'));
+  assert.ok(integrity.includes('data-chain-line>Events were cut from the chain: 2 events up to #6 written in this session are missing</span>'));
   assert.ok(events.includes('>Events Cut From the Chain</h3>'));
+});
+
+test('the Integrity Check banner keeps a way to each alert it names: a folder\'s, the failed check\'s, the chain\'s record', () => {
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: 4, errors: ['Event e4 (seq 4): Hash verification failed'] }, HOURS_AGO(0));
+  const finding = { kind: 'cut', event_id: 'rec', sequence: 7, timestamp: HOURS_AGO(3), message: 'Event chain cut: 2 events up to #6 written in this session are missing' };
+  const cases = [
+    // [what, partial, the banner's buttons as [action, event, label]]
+    ['a compromised folder and a failed check', { protectedPaths: [compromised], chainStatus: 'invalid', chainCheck: check, facts: factsOf([compromised], {}, { verification: 'failed' }) },
+      [['show-chain-failure', null, 'Open the Event Log'], ['show-event', 'alert-c', 'Open the alert in the Event Log']]],
+    ['a compromised folder and a recorded cut', { protectedPaths: [compromised], facts: factsOf([compromised], {}, { recorded_finding: finding, verification: 'passed' }) },
+      [['show-event', 'alert-c', 'Open the alert in the Event Log'], ['show-event', 'rec', 'Open the chain alert']]],
+    ['a recorded cut alone', { protectedPaths: [verified], facts: factsOf([verified], {}, { recorded_finding: finding, verification: 'passed' }) },
+      [['show-event', 'rec', 'Open the alert']]],
+  ];
+  for (const [what, partial, expected] of cases) {
+    const html = new IntegrityCheckView(storeWith(partial)).render();
+    const banner = html.slice(html.indexOf('data-banner'), html.indexOf('Scan Overview'));
+    const buttons = [...banner.matchAll(/<button[^>]*data-action="([^"]+)"(?:[^>]*data-event="([^"]+)")?[^>]*>([^<]*)<\/button>/g)].map((m) => [m[1], m[2] ?? null, m[3]]);
+    assert.deepEqual(buttons, expected, what);
+  }
+});
+
+test('baselines found lost at start: the banner names one by its path and counts several in one sentence', () => {
+  const second = { ...verified, id: 'w', path: '/srv/more' };
+  const cases = [
+    ['one missing', [verified], { v: { baseline: 'missing' } }, 'The stored baseline of /srv/docs was found missing at start: the next scan cannot compare its files.'],
+    ['two missing', [verified, second], { v: { baseline: 'missing' }, w: { baseline: 'missing' } }, 'The stored baselines of 2 folders were found missing at start: the next scan cannot compare their files.'],
+    ['one missing, one altered', [verified, second], { v: { baseline: 'missing' }, w: { baseline: 'altered' } }, 'The stored baselines of 2 folders were found missing or altered at start: the next scan cannot compare their files.'],
+  ];
+  for (const [what, records, folders, sentence] of cases) {
+    const banner = textOf(new IntegrityCheckView(storeWith({ protectedPaths: records, facts: factsOf(records, folders) })).render());
+    assert.ok(banner.includes(`Integrity Violations Detected ${sentence}`), `${what}: ${banner}`);
+    assert.ok(!banner.includes('File modifications detected'), what);
+  }
+});
+
+test('a cut found at this start and a failed check beside it: the sidebar and the banner name both', () => {
+  const at = HOURS_AGO(0);
+  const message = 'Event chain cut: 3 events up to #5 written before this start are missing';
+  const check = chainCheckFrom({ valid: false, first_invalid_sequence: null, errors: ['3 events up to #5 written before this start are missing'] }, at, true);
+  const store = storeWith({
+    protectedPaths: [verified], chainStatus: 'invalid', chainCheck: check,
+    facts: factsOf([verified], {}, { recorded_finding: { kind: 'cut', event_id: 'rec', sequence: 4, timestamp: at, message }, start_finding: 'cut', verification: 'failed', intact: false }),
+  });
+  const side = new Sidebar(store, null).render();
+  assert.deepEqual([...side.matchAll(/data-alert-reason>([^<]*)</g)].map((m) => m[1]), ['Event chain failed verification', `Event chain cut, recorded ${formatDate(at)}`]);
+  const integrity = new IntegrityCheckView(store).render();
+  const banner = textOf(integrity.slice(integrity.indexOf('data-banner'), integrity.indexOf('Scan Overview')));
+  // Said once: the failed check gives what the start found.
+  assert.equal(banner.split('3 events up to #5 written before this start are missing').length, 2, banner);
+  assert.ok(!banner.includes('All Systems Secure') && !banner.includes('no tampering'), banner);
+  // The Event Log's card names the cut, not only "tampering".
+  const card = textOf(new EventLogView(store).render());
+  assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 3 events up to #5 written before this start are missing'), card);
+});
+
+test('a folder whose last scan failed keeps the figures of its last good scan on its card, never "Not scanned yet"', () => {
+  const failedAt = HOURS_AGO(0);
+  const record = { ...verified, status: 'unknown', last_scan_error: 'IO error: Too many open files (os error 24)', last_failed_scan: failedAt };
+  const facts = factsOf([record], { v: { failed_scan: { error: record.last_scan_error, at: failedAt }, baseline: 'intact' } });
+  const card = textOf(new ProtectedFilesView(storeWith({ protectedPaths: [record], facts })).render());
+  assert.ok(card.includes('Scan failed'), card);
+  assert.ok(card.includes('got no outcome: IO error: Too many open files (os error 24). The figures are those of the last scan that did.'), card);
+  assert.ok(card.includes('30 files monitored'), card);
+  for (const claim of ['Not scanned yet', 'No figures before the first scan']) assert.ok(!card.includes(claim), claim);
+});
+
+test('a folder lost with its manifest: its card says no file was found and how it scans once back, never a kept baseline', () => {
+  const gone = { ...compromised, file_count: 2 };
+  const alert = { reason: 'not_found', event_id: 'alert-c', sequence: 5, timestamp: gone.last_scan, changed_files_total: 0, modified_files: 0, deleted_files: 0 };
+  const cases = [
+    ['baseline kept', 'intact', 'Folder not found, 2 files in its last baseline', 'every file of its baseline is missing. Its baseline is kept, so the folder scans verified again once it is back unchanged.'],
+    ['baseline lost too', 'missing', 'Folder not found, 2 files at its last scan', 'and its stored baseline is missing too: no file was found to compare or to record. Once the folder is back, its next scan reports the baseline missing and records the files it finds.'],
+  ];
+  for (const [what, baseline, line, note] of cases) {
+    const facts = factsOf([gone], { c: { baseline, compromise: alert } });
+    const card = textOf(new ProtectedFilesView(storeWith({ protectedPaths: [gone], facts })).render());
+    assert.ok(card.includes(line), `${what}: ${card}`);
+    assert.ok(card.includes(note), `${what}: ${card}`);
+    if (baseline === 'missing') assert.ok(!card.includes('verified again') && !card.includes('in its last baseline'), what);
+  }
 });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  chainView, fileStatusFromScan, folderStatus, isBaselineScan, newestScanTime, neverScanned, overallFromScanResults, overallStatus, scanOutcome,
+  chainView, fileStatusFromScan, folderStatus, lastScanOf, newestScanTime, neverScanned, overallFromScanResults, overallStatus, scanOutcome,
 } from '../../src/status.js';
 import { scanFeedback, scanPathFeedback } from '../../src/feedback.js';
 import { changedFileRows, markBaselines, scanOverview } from '../../src/scan-results.js';
@@ -35,7 +35,7 @@ test('the overall status follows the records, whatever the run says of itself', 
     assert.deepEqual([overall.status, overall.reason], [status, reason], what);
   }
   assert.deepEqual(overallStatus({ protectedPaths: [added('a'), scanned('b', 'verified'), added('c')] }),
-    { status: 'unknown', reason: 'not-scanned', alert: null, lastScan: T1, folders: 3, unscanned: 2 });
+    { status: 'unknown', reason: 'not-scanned', alert: null, lastScan: T1, folders: 3, unscanned: 2, failed: [], baselineOnly: 0, baselineFiles: 0, thisSession: false });
 });
 
 test('the last scan is the newest of this run\'s full scan and every folder\'s last scan', () => {
@@ -47,7 +47,7 @@ test('the last scan is the newest of this run\'s full scan and every folder\'s l
     [T3, [scanned('a', 'verified', T2)], T3],
     ['not a time', [scanned('a', 'verified', 'nor this'), scanned('b', 'verified', T1)], T1],
   ];
-  for (const [own, records, expected] of cases) assert.equal(newestScanTime(own, records), expected, JSON.stringify([own, records]));
+  for (const [own, records, expected] of cases) assert.equal(newestScanTime(own, records.map((r) => r.last_scan)), expected, JSON.stringify([own, records]));
   assert.equal(overallStatus({ protectedPaths: [scanned('a', 'compromised', T2)] }).lastScan, T2, 'a restart keeps the folder\'s time');
 });
 
@@ -80,26 +80,6 @@ const reply = (id, counts) => ({
   errors: [], changed_files: [], changed_files_truncated: false, ...counts,
 });
 
-test('a first scan is told from the record before it and the reply together', () => {
-  const first = reply('a', { total_files: 30, new_files: 30, changed_files: [{ path: 'x', change: 'new', previous_hash: null, current_hash: 'h' }] });
-  const cases = [
-    ['no last scan before, nothing compared', first, added('a'), true],
-    ['an empty folder scanned the first time', reply('a', {}), added('a'), true],
-    ['the folder was scanned before (an empty folder that filled up)', first, scanned('a', 'verified'), false],
-    ['no last scan, yet files were compared: an earlier manifest whose record was not saved', reply('a', { total_files: 3, verified_files: 2, new_files: 1 }), added('a'), false],
-    ['no last scan, a file deleted', reply('a', { total_files: 2, deleted_files: 1, status: 'compromised' }), added('a'), false],
-    ['a scan that failed', reply('a', { status: 'unknown', errors: ['IO error: gone'] }), added('a'), false],
-    ['a record the page never saw', first, undefined, false],
-    ['no reply', null, added('a'), false],
-  ];
-  for (const [what, result, before, expected] of cases) assert.equal(isBaselineScan(result, before), expected, what);
-
-  const marked = markBaselines([first, reply('b', { total_files: 4, verified_files: 4 })], [added('a'), scanned('b', 'verified')]);
-  assert.deepEqual(marked.map((r) => r.baseline === true), [true, false]);
-  assert.equal(first.baseline, undefined, 'the reply itself is left as it came');
-  assert.equal(markBaselines(null, []), null);
-});
-
 test('a baseline is no change: the overview counts it as recorded, the table and tree leave it out', () => {
   const base = { ...reply('a', { total_files: 30, new_files: 30, changed_files: [{ path: 'x', change: 'new', current_hash: 'h' }] }), baseline: true };
   const rescan = reply('b', { total_files: 5, verified_files: 4, modified_files: 1, changed_files: [{ path: 'y', change: 'modified', previous_hash: 'p', current_hash: 'c' }] });
@@ -115,8 +95,16 @@ test('a baseline is no change: the overview counts it as recorded, the table and
 
 test('Scan Now on a folder for the first time says it recorded a baseline', () => {
   const first = { ...reply('a', { total_files: 30, new_files: 30 }), baseline: true };
-  assert.deepEqual(scanPathFeedback(first, '14:02'), { state: 'done', text: 'Scan finished at 14:02: baseline recorded, 30 files' });
-  assert.deepEqual(scanPathFeedback(reply('a', { total_files: 3, verified_files: 3 }), '14:02'), { state: 'done', text: 'Scan finished at 14:02: verified' });
+  assert.deepEqual(scanPathFeedback(first, null, '14:02'), { state: 'done', text: 'Scan finished at 14:02: baseline recorded, 30 files' });
+  assert.deepEqual(scanPathFeedback(reply('a', { total_files: 3, verified_files: 3 }), null, '14:02'), { state: 'done', text: 'Scan finished at 14:02: verified' });
+  // The folders' facts mark the first scans, and only those.
+  const facts = { folders: [{ id: 'a', status: 'verified', status_at: T1, first_scan_only: true, baseline: 'intact' }, { id: 'b', status: 'verified', status_at: T1, first_scan_only: false, baseline: 'intact' }] };
+  const state = { protectedPaths: [scanned('a', 'verified'), scanned('b', 'verified')], facts };
+  const marked = markBaselines([reply('a', { total_files: 3, new_files: 3 }), reply('b', { total_files: 3, new_files: 3 })], state);
+  assert.deepEqual(marked.map((r) => r.baseline === true), [true, false]);
+  const rescanned = markBaselines(marked, { ...state, facts: { folders: facts.folders.map((f) => ({ ...f, first_scan_only: false })) } });
+  assert.deepEqual(rescanned.map((r) => r.baseline === true), [false, false], 'a later scan compared');
+  assert.equal(markBaselines(null, state), null);
 });
 
 const gone = (id) => ({
@@ -128,58 +116,6 @@ const alertFor = (path, at, data = {}) => ({
   id: `alert-${path}`, sequence: 9, timestamp: at, event_type: 'securityalert', severity: 'critical', message: `Integrity violation detected in: ${path}`,
   has_signature: true,
   data: { deleted_files: 3, modified_files: 0, path, changed_files_total: 3, changed_files_truncated: false, changed_files: [], ...data },
-});
-
-test('the headline is an alert when a folder is compromised or not found, or this run\'s chain check failed, and says which', () => {
-  const cases = [
-    // [what, state, status, alert]
-    ['every folder verified, the chain check failed', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
-    ['nothing protected, the chain check failed', { chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
-    ['a folder not scanned yet, the chain check failed', { protectedPaths: [added('a')], chainStatus: 'invalid' }, 'compromised', { compromised: 0, vanished: [], chain: true, chainRecord: null }],
-    ['a compromised folder and a failed check', { protectedPaths: [scanned('a', 'compromised')], chainStatus: 'invalid' }, 'compromised', { compromised: 1, vanished: [], chain: true, chainRecord: null }],
-    ['a folder found gone in this run', { protectedPaths: [scanned('a', 'compromised')], scanResults: [gone('a')] }, 'compromised', { compromised: 0, vanished: ['/d/a'], chain: false, chainRecord: null }],
-    ['a chain not verified yet is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'unverified' }, 'verified', null],
-    ['a passed check is no alert', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'valid' }, 'verified', null],
-    ['a scan running outranks the alert until it answers', { protectedPaths: [scanned('a', 'verified')], chainStatus: 'invalid', integrityStatus: 'scanning' }, 'scanning', null],
-  ];
-  for (const [what, state, status, alert] of cases) {
-    const overall = overallStatus(state);
-    assert.deepEqual([overall.status, overall.alert], [status, alert], what);
-  }
-});
-
-test('each folder\'s status, from its record and this run\'s results', () => {
-  const T = '2026-03-01T10:00:00Z';
-  const later = '2026-03-01T10:00:01Z';
-  const earlier = '2026-03-01T09:00:00Z';
-  const record = (status, extra = {}) => ({ id: 'a', path: '/d/a', file_count: 3, status, last_scan: T, ...extra });
-  const failedScan = { ...reply('a', {}), status: 'unknown', errors: ['IO error: Permission denied (os error 13)'] };
-  const cases = [
-    // [what, record, state, status]
-    ['never scanned', added('a'), {}, 'not-scanned'],
-    ['a full scan runs', record('verified'), { integrityStatus: 'scanning' }, 'scanning'],
-    ['its own scan runs', record('verified'), { scanningPathIds: ['a'] }, 'scanning'],
-    ['verified', record('verified'), {}, 'verified'],
-    ['its first scan in this run', record('verified'), { scanResults: [{ ...reply('a', {}), baseline: true }] }, 'baseline'],
-    ['compromised', record('compromised'), {}, 'compromised'],
-    ['gone, said by this run\'s scan', record('compromised'), { scanResults: [gone('a')] }, 'vanished'],
-    ['gone, said by its alert after a restart', record('compromised'), { events: [alertFor('/d/a', later)] }, 'vanished'],
-    ['the alert as the scan writes it, just before the record', record('compromised'), { events: [alertFor('/d/a', earlier)] }, 'vanished'],
-    ['only the newest alert of the folder counts', record('compromised'), { events: [alertFor('/d/a', later, { deleted_files: 1, changed_files_total: 3, modified_files: 2 }), alertFor('/d/a', earlier)] }, 'compromised'],
-    ['an emptied folder records no files: not gone', record('compromised', { file_count: 0 }), { events: [alertFor('/d/a', later, { deleted_files: 0 })] }, 'compromised'],
-    ['every file deleted and others added: not gone', record('compromised'), { events: [alertFor('/d/a', later, { changed_files_total: 6 })] }, 'compromised'],
-    ['a modified file: not gone', record('compromised'), { events: [alertFor('/d/a', later, { deleted_files: 2, modified_files: 1 })] }, 'compromised'],
-    ['an alert without the changed-files total cannot tell', record('compromised'), { events: [alertFor('/d/a', later, { changed_files_total: undefined })] }, 'compromised'],
-    ['a lost baseline is not a vanished folder', record('compromised'), { events: [alertFor('/d/a', later, { baseline: 'missing' })] }, 'compromised'],
-    ['another folder\'s alert', record('compromised'), { events: [alertFor('/d/b', later)] }, 'compromised'],
-    ['an alert without data (an older program)', record('compromised'), { events: [{ ...alertFor('/d/a', later), data: undefined }] }, 'compromised'],
-    ['this run\'s scan failed: the record keeps its last outcome, the folder says so', record('verified'), { scanResults: [failedScan] }, 'scan-failed'],
-    ['a failed scan does not take a compromised record back', record('compromised'), { scanResults: [failedScan] }, 'compromised'],
-    ['a status the page does not know', record('modified'), {}, 'unknown'],
-  ];
-  for (const [what, r, state, status] of cases) assert.equal(folderStatus(r, { protectedPaths: [r], ...state }).status, status, what);
-  assert.equal(folderStatus(record('verified'), { scanResults: [failedScan] }).error, 'IO error: Permission denied (os error 13)');
-  assert.equal(folderStatus(record('compromised'), { scanResults: [gone('a')] }).error, 'Path not found: /d/a');
 });
 
 test('a scan\'s outcome beside its button: no tick for an incomplete scan, an alert for a folder not found', () => {
@@ -196,70 +132,104 @@ test('a scan\'s outcome beside its button: no tick for an incomplete scan, an al
     assert.equal(scanOutcome(results), outcome, JSON.stringify(results));
     assert.deepEqual(scanFeedback(results, '14:02'), line, JSON.stringify(results));
   }
-  assert.deepEqual(scanPathFeedback(gone('c'), '14:02'), { state: 'failed', text: 'Scan finished at 14:02: folder not found' });
-  assert.deepEqual(scanPathFeedback(failed, '14:02'), { state: 'warning', text: 'Scan finished at 14:02: no outcome' });
+  // A folder not found is told by its facts, not by the error's text.
+  assert.deepEqual(scanPathFeedback(gone('c'), { status: 'vanished' }, '14:02'), { state: 'failed', text: 'Scan finished at 14:02: folder not found' });
+  assert.deepEqual(scanPathFeedback(gone('c'), { status: 'compromised' }, '14:02'), { state: 'failed', text: 'Scan finished at 14:02: changes found' });
+  assert.deepEqual(scanPathFeedback(failed, null, '14:02'), { state: 'warning', text: 'Scan finished at 14:02: no outcome' });
 });
 
-test('why a folder is compromised is the reason its alert names; older alerts fall back to what they tell', () => {
-  const T = '2026-03-01T10:00:00Z';
-  const before = '2026-03-01T09:59:00Z';
-  const since = '2026-03-01T10:00:30Z';
-  const record = { id: 'a', path: '/d/a', file_count: 3, status: 'compromised', last_scan: T };
-  const alert = (data, at = T) => alertFor('/d/a', at, data);
-  const changedHere = { ...reply('a', { modified_files: 2, new_files: 1 }), status: 'compromised' };
-  const cases = [
-    // [what, state, status, reason, changes]
-    ['not found, its baseline lost too: the reason says it, the counts could not',
-      { events: [alert({ reason: 'not_found', baseline: 'missing' })] }, 'vanished', 'not_found', 3],
-    ['every file deleted with the root still there: changed, though the counts match the record',
-      { events: [alert({ reason: 'changed' })] }, 'compromised', 'changed', 3],
-    ['a lost baseline', { events: [alert({ reason: 'baseline_missing', baseline: 'missing', changed_files_total: 3 })] }, 'compromised', 'baseline_missing', 3],
-    ['an altered baseline', { events: [alert({ reason: 'baseline_altered', baseline: 'altered', changed_files_total: 1 })] }, 'compromised', 'baseline_altered', 1],
-    ['a mass change after a restart counts its changes, not the folder',
-      { events: [alert({ reason: 'changed', deleted_files: 1000, modified_files: 5000, changed_files_total: 7000 })] }, 'compromised', 'changed', 7000],
-    ['this run\'s scan: the alert written since it started decides, not the error text',
-      { scanResults: [gone('a')], scanStarts: { a: before }, events: [alert({ reason: 'changed' })] }, 'compromised', 'changed', 3],
-    ['this run\'s scan before its alert is loaded: an older alert is not its alert',
-      { scanResults: [changedHere], scanStarts: { a: since }, events: [alert({ reason: 'not_found' })] }, 'compromised', 'changed', 3],
-    ['an alert from before reasons: every baseline file deleted, nothing else',
-      { events: [alert({})] }, 'vanished', 'not_found', 3],
-    ['an alert from before reasons with a lost baseline', { events: [alert({ baseline: 'missing' })] }, 'compromised', 'baseline_missing', 3],
-    ['an alert from before totals: no count', { events: [alert({ deleted_files: 1, modified_files: 1, changed_files_total: undefined })] }, 'compromised', 'changed', null],
-    ['no alert loaded', {}, 'compromised', 'changed', null],
-  ];
-  for (const [what, state, status, reason, changes] of cases) {
-    const folder = folderStatus(record, { protectedPaths: [record], ...state });
-    assert.deepEqual([folder.status, folder.reason, folder.changes], [status, reason, changes], what);
-  }
+
+// One folder's facts as the native side states them, over a verified folder
+// whose last scan compared its files.
+const fact = (id, over = {}) => ({
+  id, path: `/d/${id}`, status: 'verified', status_at: T1, file_count: 3, first_scan_only: false, baseline: 'intact',
+  failed_scan: null, compromise: null, ...over,
+});
+const compromise = (reason, over = {}) => ({
+  reason, event_id: `alert-${reason}`, sequence: 4, timestamp: T2, changed_files_total: 3, modified_files: 0, deleted_files: 3, ...over,
+});
+const chainFact = (over = {}) => ({ length: 9, recorded_finding: null, start_finding: null, verification: 'not_run', intact: true, ...over });
+const finding = (kind) => ({ kind, event_id: `rec-${kind}`, sequence: 2, timestamp: T1, message: 'recorded' });
+// A state after a restart: the records say `status`, the facts say the rest,
+// no event is loaded and no scan of this session ran.
+const restarted = (folders, chain = {}, extra = {}) => ({
+  protectedPaths: folders.map((f) => ({ id: f.id, path: f.path, file_count: f.file_count, status: f.status, last_scan: f.status_at })),
+  facts: { folders, last_full_scan: null, chain: chainFact(chain) },
+  events: [],
+  ...extra,
 });
 
-test('a record of tampering with the chain keeps the headline and the chain\'s state from saying "no tampering"', () => {
-  const T = '2026-03-01T10:00:00Z';
-  const record = (chain, extra = {}) => ({
-    id: `rec-${chain}`, sequence: 7, timestamp: T, event_type: 'securityalert', severity: 'critical', message: 'recorded', has_signature: true,
-    data: { chain, ...extra },
-  });
-  const info = { id: 'i', sequence: 8, timestamp: T, event_type: 'appstart', severity: 'info', message: 'App started', data: {} };
-  const folders = [scanned('a', 'verified')];
+test('after a restart each folder reads its facts, whatever the loaded events hold', () => {
   const cases = [
-    // [what, chainStatus, events, chain state, overall status]
-    ['a cut, verified intact since', 'valid', [info, record('cut', { missing_events: 2, last_known_sequence: 6 })], 'recorded', 'compromised'],
-    ['a cut, not verified in this session', 'unverified', [record('cut')], 'recorded', 'compromised'],
-    ['a changed event', 'valid', [record('changed')], 'recorded', 'compromised'],
-    ['the chain missing at start', 'valid', [record('missing', { scanned_folders: 1 })], 'recorded', 'compromised'],
-    ['the chain empty at start', 'valid', [record('empty', { scanned_folders: 1 })], 'recorded', 'compromised'],
-    ['a failed check says more than the record', 'invalid', [record('cut')], 'invalid', 'compromised'],
-    ['a check running', 'verifying', [record('cut')], 'verifying', 'compromised'],
-    ['a folder alert is no chain record', 'valid', [alertFor('/d/a', T)], 'valid', 'verified'],
-    ['a chain member the page does not know', 'valid', [record('rewound')], 'valid', 'verified'],
-    ['nothing recorded', 'valid', [info], 'valid', 'verified'],
+    // [what, folder facts, status, reason, changes]
+    ['verified, compared', fact('a'), 'verified', undefined, undefined],
+    ['a baseline only', fact('a', { first_scan_only: true }), 'baseline', undefined, undefined],
+    ['never scanned', fact('a', { status: 'unknown', status_at: null, baseline: 'none', file_count: 0 }), 'not-scanned', undefined, undefined],
+    ['its last scan failed: the earlier good scan does not vouch',
+      fact('a', { status: 'unknown', failed_scan: { error: 'IO error: Permission denied', at: T3 } }), 'scan-failed', undefined, undefined],
+    ['its manifest deleted while stopped', fact('a', { baseline: 'missing' }), 'baseline-lost', undefined, undefined],
+    ['its manifest altered while stopped', fact('a', { baseline: 'altered' }), 'baseline-lost', undefined, undefined],
+    ['compromised, files changed', fact('a', { status: 'compromised', compromise: compromise('changed', { changed_files_total: 7000 }) }), 'compromised', 'changed', 7000],
+    ['not found, however old its alert', fact('a', { status: 'compromised', compromise: compromise('not_found') }), 'vanished', 'not_found', 3],
+    ['not found, its manifest lost too', fact('a', { status: 'compromised', baseline: 'missing', compromise: compromise('not_found') }), 'vanished', 'not_found', 3],
+    ['a missing baseline is not "files changed"', fact('a', { status: 'compromised', compromise: compromise('baseline_missing') }), 'compromised', 'baseline_missing', 3],
+    ['an altered baseline', fact('a', { status: 'compromised', compromise: compromise('baseline_altered', { changed_files_total: 1 }) }), 'compromised', 'baseline_altered', 1],
+    ['an alert from before reasons: every baseline file deleted, nothing else', fact('a', { status: 'compromised', compromise: compromise(null) }), 'vanished', 'not_found', 3],
+    ['an alert from before reasons that modified a file', fact('a', { status: 'compromised', compromise: compromise(null, { modified_files: 1, deleted_files: 2 }) }), 'compromised', 'changed', 3],
+    ['an alert from before totals', fact('a', { status: 'compromised', compromise: compromise(null, { changed_files_total: null }) }), 'compromised', 'changed', null],
+    ['compromised with no alert found', fact('a', { status: 'compromised' }), 'compromised', 'changed', null],
   ];
-  for (const [what, chainStatus, events, chain, overall] of cases) {
-    const state = { protectedPaths: folders, chainStatus, events };
-    assert.equal(chainView(state).status, chain, what);
-    assert.equal(overallStatus(state).status, overall, what);
+  for (const [what, folder, status, reason, changes] of cases) {
+    const state = restarted([folder]);
+    const found = folderStatus(state.protectedPaths[0], state);
+    assert.deepEqual([found.status, found.reason, found.changes], [status, reason, changes], what);
   }
-  const state = { protectedPaths: folders, chainStatus: 'valid', events: [info, record('cut', { missing_events: 2, last_known_sequence: 6 }), record('missing')] };
-  assert.deepEqual(chainView(state), { status: 'recorded', verified: true, record: { kind: 'cut', at: T, eventId: 'rec-cut', missingEvents: 2, lastKnownSequence: 6 } }, 'the newest record');
-  assert.deepEqual(overallStatus(state).alert, { compromised: 0, vanished: [], chain: false, chainRecord: chainView(state).record });
+  const failed = restarted([fact('a', { status: 'unknown', failed_scan: { error: 'IO error: Permission denied', at: T3 } })]);
+  assert.deepEqual([folderStatus(failed.protectedPaths[0], failed).error, folderStatus(failed.protectedPaths[0], failed).failedAt], ['IO error: Permission denied', T3]);
+  const old = restarted([fact('a', { status: 'compromised', compromise: compromise('not_found') })]);
+  assert.deepEqual(folderStatus(old.protectedPaths[0], old).alert, { eventId: 'alert-not_found', sequence: 4, at: T2, changes: 3 }, 'the alert is named for the way to it');
+});
+
+test('after a restart the headline and the chain read the facts: no all-clear the records do not hold', () => {
+  const cases = [
+    // [what, folders, chain facts, extra state, headline status, reason, chain state]
+    ['every folder compared and verified at an earlier scan', [fact('a')], {}, {}, 'verified', null, 'unverified'],
+    ['a cut recorded long ago, older than every loaded event', [fact('a')], { recorded_finding: finding('cut') }, {}, 'compromised', null, 'recorded'],
+    ['a cut the chain cannot show: found at this start by the kept view', [fact('a')], { recorded_finding: finding('view_missing'), start_finding: 'view_missing' }, {}, 'compromised', null, 'recorded'],
+    ['a cut found at this start whose record could not be written', [fact('a')], { start_finding: 'cut', intact: false }, {}, 'compromised', null, 'recorded'],
+    ['this run\'s loads found the chain changed', [fact('a')], { intact: false }, {}, 'compromised', null, 'invalid'],
+    ['a verification of this run failed', [fact('a')], { verification: 'failed', intact: false }, {}, 'compromised', null, 'invalid'],
+    ['a verification of this run passed', [fact('a')], { verification: 'passed' }, {}, 'verified', null, 'valid'],
+    ['a recorded cut, verified intact since', [fact('a')], { recorded_finding: finding('cut'), verification: 'passed' }, {}, 'compromised', null, 'recorded'],
+    ['a failed scan', [fact('a', { status: 'unknown', failed_scan: { error: 'IO error', at: T3 } })], {}, {}, 'unknown', 'scan-failed', 'unverified'],
+    ['a baseline only', [fact('a', { first_scan_only: true })], {}, {}, 'unknown', 'baseline', 'unverified'],
+    ['a baseline beside a compared folder', [fact('a', { first_scan_only: true }), fact('b')], {}, {}, 'verified', null, 'unverified'],
+    ['a manifest deleted while stopped', [fact('a', { baseline: 'missing' })], {}, {}, 'compromised', null, 'unverified'],
+    ['a folder lost with its manifest', [fact('a', { status: 'compromised', baseline: 'missing', compromise: compromise('not_found') })], {}, {}, 'compromised', null, 'unverified'],
+    ['a scan runs', [fact('a')], { recorded_finding: finding('cut') }, { integrityStatus: 'scanning' }, 'scanning', null, 'recorded'],
+    ['a check runs', [fact('a')], { verification: 'failed' }, { chainStatus: 'verifying' }, 'verified', null, 'verifying'],
+  ];
+  for (const [what, folders, chain, extra, status, reason, chainState] of cases) {
+    const state = restarted(folders, chain, extra);
+    const overall = overallStatus(state);
+    assert.deepEqual([overall.status, overall.reason, chainView(state).status], [status, reason, chainState], what);
+  }
+  // What the alert is about, from the facts alone.
+  assert.deepEqual(overallStatus(restarted([fact('a', { baseline: 'missing' })])).alert.baselineLost, [{ path: '/d/a', baseline: 'missing' }]);
+  const cut = overallStatus(restarted([fact('a')], { recorded_finding: finding('cut') })).alert.chainRecord;
+  assert.deepEqual(cut, { kind: 'cut', at: T1, eventId: 'rec-cut', sequence: 2, message: 'recorded', atStart: false });
+  assert.equal(chainView(restarted([fact('a')], { recorded_finding: finding('cut'), verification: 'passed' })).verified, true);
+  assert.equal(chainView(restarted([fact('a')], { length: 9 })).length, 9, 'the chain\'s length as the file holds it now');
+  assert.equal(overallStatus(restarted([fact('a')])).thisSession, false, 'an earlier session\'s result');
+  assert.equal(overallStatus(restarted([fact('a')], {}, { scanResults: [reply('a', { total_files: 3, verified_files: 3 })] })).thisSession, true);
+});
+
+test('the last scan is the newest the records and the whole chain hold', () => {
+  const cases = [
+    ['a full scan with nothing protected, after a restart', restarted([], {}, { facts: { folders: [], last_full_scan: { at: T2, event_id: 'e', status: 'verified' }, chain: chainFact() } }), T2],
+    ['a failed scan after the last good one', restarted([fact('a', { status: 'unknown', failed_scan: { error: 'x', at: T3 } })]), T3],
+    ['the last good scan', restarted([fact('a', { status_at: T2 })]), T2],
+    ['nothing ever scanned', restarted([fact('a', { status: 'unknown', status_at: null, baseline: 'none' })]), null],
+  ];
+  for (const [what, state, expected] of cases) assert.equal(lastScanOf(state), expected, what);
 });

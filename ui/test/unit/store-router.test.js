@@ -22,7 +22,6 @@ test('initial state', () => {
     chainStatus: 'unverified',
     chainCheck: null,
     scanResults: null,
-    scanStarts: {},
     scanIncomplete: false,
     scanningPathIds: [],
     changesView: null,
@@ -31,6 +30,7 @@ test('initial state', () => {
     fileDetails: null,
     feedback: {},
     excludePatterns: null,
+    facts: null,
     settings: { autoScan: true, scanInterval: 3600, notificationsEnabled: true, theme: 'dark' },
   });
 });

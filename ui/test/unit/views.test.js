@@ -69,7 +69,9 @@ test('records without ids or counts show nothing and zero, never undefined', () 
 test('status texts of the sidebar, dashboard and integrity view', () => {
   const scanned = (status) => ({ id: '1', path: '/d', file_count: 1, last_scan: '2026-01-01T00:00:00Z', status });
   const cases = [
-    [{ protectedPaths: [scanned('verified')] }, 'All Systems Secure', 'All Files Verified', 'Secure', 'All Files Verified'],
+    [{ protectedPaths: [scanned('verified')], scanResults: [{ path_id: '1', path: '/d', status: 'verified', total_files: 1, verified_files: 1 }] }, 'All Systems Secure', 'All Files Verified', 'Secure', 'All Files Verified'],
+    // No scan of this session: what the last scan found, not a present claim.
+    [{ protectedPaths: [scanned('verified')] }, 'Verified at last scan', 'Verified at Last Scan', 'Verified earlier', 'Verified at Last Scan'],
     [{ protectedPaths: [scanned('compromised')] }, 'Integrity Alert', 'Integrity Alert', 'Alert', 'Integrity Violations Detected'],
     [{ integrityStatus: 'scanning', protectedPaths: [scanned('verified')] }, 'Scanning...', 'Scanning...', 'Scanning', 'Scan in Progress'],
     [{ integrityStatus: 'unknown', scanIncomplete: true, protectedPaths: [scanned('verified')] }, 'Last scan incomplete', 'Scan Incomplete', 'Incomplete', 'Scan Incomplete'],
@@ -285,8 +287,18 @@ test('the integrity check shows the last scan of this session, or that there is 
   assert.ok(first.includes('data-action="view-details" data-file="/srv/data/sub/a.txt"'));
   assert.ok(html.includes('the scan found more'), 'a cut list says so');
 
-  const clean = new IntegrityCheckView(storeWith({ scanResults: [RESULTS[1]] })).render();
+  const clean = new IntegrityCheckView(storeWith({ scanResults: [{ ...RESULTS[1], status: 'verified', errors: [] }] })).render();
   assert.ok(clean.includes('The last scan found no changed files'));
+  // An empty list says why it is empty: nothing checked, or changes it could not list.
+  const cases = [
+    [[RESULTS[1]], 'The last scan checked no file: every folder&#39;s scan failed'],
+    [[{ ...RESULTS[0], changed_files: [], changed_files_truncated: true, modified_files: 0, new_files: 0, deleted_files: 8 }], 'The last scan found 8 changed files but could list none'],
+  ];
+  for (const [results, text] of cases) {
+    const out = new IntegrityCheckView(storeWith({ scanResults: results })).render();
+    assert.ok(out.includes(text), text);
+    assert.ok(!out.includes('The last scan found no changed files'), text);
+  }
 });
 
 test('View Details opens below its row with the change the scan found beside the verify_file answer', () => {
@@ -300,7 +312,8 @@ test('View Details opens below its row with the change the scan found beside the
   assert.ok(scan.includes('Found by the scan') && scan.includes('>modified</span>'));
   assert.ok(scan.includes(`data-detail="previous">${HASH_1}</p>`) && scan.includes(`data-detail="current">${HASH_2}</p>`));
   const now = html.slice(html.indexOf('data-detail-now'));
-  assert.ok(now.includes('Now on disk') && now.includes('Matches the last scan'));
+  // It matches the changed content the scan recorded: no green tick for a modified file.
+  assert.ok(now.includes('Now on disk') && now.includes('Matches the changed content') && !now.includes('badge-success'));
   assert.ok(now.includes('recorded the changed content as the new baseline'));
   assert.ok(now.includes(`data-detail="expected">${HASH_2}</p>`) && now.includes(`data-detail="actual">${HASH_2}</p>`));
 
@@ -311,7 +324,7 @@ test('View Details opens below its row with the change the scan found beside the
     [details({ error: 'IO error: <gone>' }), ['IO error: &lt;gone&gt;'], []],
     [details({ loading: true }), ['Verifying...'], []],
     [details({ row: { change: 'new', previousHash: null, currentHash: HASH_2 }, reply }), [], ['None: the file was new']],
-    [details({ row: { change: 'deleted', previousHash: HASH_1, currentHash: null }, error: 'File not found in any protected path' }), ['File not found in any protected path'], ['None: the file was deleted']],
+    [details({ row: { change: 'deleted', previousHash: HASH_1, currentHash: null } }), ['The file is gone; the scan took it out of the baseline.'], ['None: the file was deleted']],
   ];
   for (const [fileDetails, nowTexts, scanTexts] of cases) {
     const out = new IntegrityCheckView(storeWith({ scanResults: RESULTS, fileDetails })).render();
