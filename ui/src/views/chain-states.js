@@ -153,9 +153,14 @@ export function renderChainRecordLink(state, classes = 'btn btn-secondary text-s
 
 // The failed verification's own texts, as it gave them ("Events after #7
 // written in this session are missing"): they say what was found.
+// A finding of this start is already the card's own sentence, so it is not
+// said again below it.
 export function renderChainErrors(state, classes = 'text-xs text-ostrivan-error break-words mt-1') {
   const check = state.chainCheck;
-  if (chainView(state).status !== 'invalid' || !check || check.valid || !(check.errors?.length > 0)) return '';
+  const view = chainView(state);
+  if (view.status !== 'invalid' || !check || check.valid || !(check.errors?.length > 0)) return '';
+  const told = view.record?.atStart ? chainRecordSentence(view.record) : '';
+  const errors = check.errors.filter((e) => !told.includes(e));
   const more = check.errorCount > check.errors.length ? `<p class="${classes}">and ${check.errorCount - check.errors.length} more</p>` : '';
-  return check.errors.map((e) => `<p class="${classes}" data-chain-error>${escapeHtml(e)}</p>`).join('') + more;
+  return errors.map((e) => `<p class="${classes}" data-chain-error>${escapeHtml(e)}</p>`).join('') + more;
 }

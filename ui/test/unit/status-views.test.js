@@ -346,6 +346,8 @@ test('a cut found at this start and a failed check beside it: the sidebar and th
   // The Event Log's card names the cut, not only "tampering".
   const card = textOf(new EventLogView(store).render());
   assert.ok(card.includes('Events Cut From the Chain Events were cut from the chain: 3 events up to #5 written before this start are missing'), card);
+  // ...and says it once, not again as the failed check's own line.
+  assert.equal(card.split('3 events up to #5 written before this start are missing').length, 2, card);
 });
 
 test('a folder whose last scan failed keeps the figures of its last good scan on its card, never "Not scanned yet"', () => {
