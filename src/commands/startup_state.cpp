@@ -46,13 +46,15 @@ uint64_t scanned_folders(const AppState& state) {
 // finding; a chain cut back to before every such start, with its view deleted,
 // can't be told from one.
 bool written_with_a_view(const EventChain& chain) {
-    for (size_t index = chain.size(); index-- > 0;) {
-        const ChainEvent event = chain.event_at(index);
-        if (event.event_type == EventType::AppStart && event.data && event.data->is_object() &&
-            event.data->value("chain_view", false))
-            return true;
-    }
-    return false;
+    static const std::string start_marker = EventChain::kind_member(EventType::AppStart);
+    bool marked = false;
+    chain.visit_newest([](std::string_view text) { return text.find(start_marker) != text.npos; },
+                       [&](const ChainEvent& event) {
+                           marked = event.event_type == EventType::AppStart && event.data && event.data->is_object() &&
+                                    event.data->value("chain_view", false);
+                           return !marked;
+                       });
+    return marked;
 }
 
 // What the start finds of the chain beside its kept view: checked against the

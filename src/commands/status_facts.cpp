@@ -73,8 +73,8 @@ struct NewestEvents {
             if (folder.status == IntegrityStatus::Compromised)
                 folder_alerts.try_emplace(folder.path, FolderAlert{written_member("path", folder.path), std::nullopt});
         size_t unfound = folder_alerts.size();
-        static const std::string scan_marker = written_member("event_type", json_name(EventType::ScanCompleted));
-        static const std::string alert_marker = written_member("event_type", json_name(EventType::SecurityAlert));
+        static const std::string scan_marker = EventChain::kind_member(EventType::ScanCompleted);
+        static const std::string alert_marker = EventChain::kind_member(EventType::SecurityAlert);
         const auto worth_reading = [&](std::string_view text) {
             if (!full_scan && holds(text, scan_marker)) return true;
             if (!holds(text, alert_marker)) return false;

@@ -122,6 +122,10 @@ void EventChain::visit_newest(const std::function<bool(std::string_view event_te
     }
 }
 
+std::string EventChain::kind_member(EventType type) {
+    return "\"event_type\": \"" + std::string(json_name(type)) + "\"";
+}
+
 std::vector<ChainEvent> EventChain::newest(size_t count) const {
     std::vector<ChainEvent> newest;
     const size_t length = size();

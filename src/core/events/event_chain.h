@@ -96,6 +96,9 @@ public:
     // what it is given: the text test may let others through.
     void visit_newest(const std::function<bool(std::string_view event_text)>& worth_reading,
                       const std::function<bool(const ChainEvent&)>& visit) const;
+    // The member by which an event's text names its kind, as the writer puts
+    // it, for a `worth_reading` test.
+    static std::string kind_member(EventType type);
     // The `count` newest events, newest first.
     std::vector<ChainEvent> newest(size_t count) const;
     // The newest and oldest event and the count, as the kept view names them.

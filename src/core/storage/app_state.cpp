@@ -35,6 +35,13 @@ constexpr const char* kSigningKeyFile = "signing_key.bin";
 constexpr const char* kEventChainFile = "event_chain.json";
 constexpr const char* kEventChainViewFile = "event_chain_view.json";
 
+// The first record with this id, or null.
+template <typename Paths>
+auto path_with_id(Paths& paths, std::string_view id) -> decltype(&paths.front()) {
+    auto found = std::find_if(paths.begin(), paths.end(), [&](const ProtectedPath& p) { return p.id == id; });
+    return found == paths.end() ? nullptr : &*found;
+}
+
 // "Exists" means its metadata can be read; any failure counts as absent.
 bool metadata_readable(const std::filesystem::path& path) {
     struct stat info {};
@@ -272,12 +279,11 @@ void AppState::store_manifest(const std::string& id, std::vector<FileEntry> entr
 }
 
 bool AppState::written_accepts_manifest_of(const std::string& id) const {
-    const auto with_id = [&id](const ProtectedPath& path) { return path.id == id; };
-    auto written = std::find_if(written_paths_.begin(), written_paths_.end(), with_id);
-    auto current = std::find_if(protected_paths.begin(), protected_paths.end(), with_id);
+    const ProtectedPath* written = path_with_id(written_paths_, id);
+    const ProtectedPath* current = path_with_id(protected_paths, id);
     // A manifest no record on disk names, or that no record will name, can't
     // be taken for an altered baseline.
-    if (written == written_paths_.end() || current == protected_paths.end()) return true;
+    if (written == nullptr || current == nullptr) return true;
     return accepts_manifest_described_by(*written, *current);
 }
 
@@ -366,9 +372,8 @@ Result<void> AppState::remove_protected_path(const std::string& id) {
 }
 
 Result<void> AppState::record_scan_result(const std::string& id, const RecordedScan& scan, Clock& clock) {
-    auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
-                              [&](const ProtectedPath& p) { return p.id == id; });
-    if (found == protected_paths.end()) return {};
+    ProtectedPath* found = path_with_id(protected_paths, id);
+    if (found == nullptr) return {};
     const bool first = !found->last_scan.has_value();
     found->last_scan = clock.now();
     found->file_count = scan.file_count;
@@ -385,9 +390,8 @@ Result<void> AppState::record_scan_result(const std::string& id, const RecordedS
 }
 
 Result<void> AppState::record_failed_scan(const std::string& id, std::string error, Clock& clock) {
-    auto found = std::find_if(protected_paths.begin(), protected_paths.end(),
-                              [&](const ProtectedPath& p) { return p.id == id; });
-    if (found == protected_paths.end()) return {};
+    ProtectedPath* found = path_with_id(protected_paths, id);
+    if (found == nullptr) return {};
     found->status = IntegrityStatus::Unknown;
     found->last_scan_error = std::move(error);
     found->last_failed_scan = clock.now();
